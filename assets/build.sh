@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Rebuilds the game's pictures, atlases, sounds, font, particle and shaders
+# into Resources/. Needs Debian's librsvg2-bin, python3-pil, python3-numpy,
+# python3-fonttools, fonts-dejavu-core, fonts-vlgothic, sox, lame, nodejs/npm.
+# Intermediate files go to build/assets/ (road pictures from the road tool are
+# read from build/assets/png/).
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+ASSETS="$ROOT/assets"
+BUILD="$ROOT/build/assets"
+RES="$ROOT/Resources"
+PY=/usr/bin/python3   # Debian's python, the one that sees PIL, numpy, fontTools
+JOBS="$(nproc 2>/dev/null || echo 2)"
+
+step() { printf '== %s\n' "$*"; }
+
+# 1. Road pieces (pictures and shape files) first: the pack step takes their PNGs.
+if [ -f "$ASSETS/roads/build.sh" ]; then
+  step roads
+  bash "$ASSETS/roads/build.sh"
+fi
+
+# 2. Render: one SVG per picture at 2x, then rsvg-convert -z 1.
+step render
+rm -rf "$BUILD/svg" "$BUILD/art_png"
+mkdir -p "$BUILD/svg" "$BUILD/art_png"
+"$PY" "$ASSETS/art/make_svgs.py" "$BUILD/svg"
+(cd "$BUILD/svg" && find . -name '*.svg' | sed 's|^\./||; s|\.svg$||' | LC_ALL=C sort |
+  xargs -P "$JOBS" -I{} sh -c 'mkdir -p "$(dirname "$0/{}")" && rsvg-convert -z 1 "{}.svg" -o "$0/{}.png"' \
+  "$BUILD/art_png")
+
+# 3. Pack the atlases.
+step pack
+if [ ! -d "$ASSETS/pack/node_modules/free-tex-packer-core" ]; then
+  (cd "$ASSETS/pack" && npm ci --no-audit --no-fund --loglevel=error)
+fi
+mkdir -p "$RES/images"
+find "$RES/images" \( -name '*.plist' -o -name '*.png' \) -delete
+mkdir -p "$BUILD/png"
+node "$ASSETS/pack/pack.js" "$BUILD/art_png" "$RES/images" "$BUILD/png"
+
+# 4. Sounds: synthesize, encode, check the loops come back gap-free.
+step sounds
+rm -rf "$BUILD/wav"
+"$PY" "$ASSETS/sounds/synth.py" "$BUILD/wav"
+mkdir -p "$RES/sounds"
+for wav in "$BUILD/wav"/*.wav; do
+  lame --quiet -V 4 "$wav" "$RES/sounds/$(basename "$wav" .wav).mp3"
+done
+"$PY" "$ASSETS/sounds/check_loops.py" "$BUILD/wav" "$RES/sounds"
+
+# 5. Font: VL PGothic under the name the game loads, with its licence.
+step font
+mkdir -p "$RES/fonts"
+cp /usr/share/fonts/truetype/vlgothic/VL-PGothic-Regular.ttf "$RES/fonts/Quelto_Basic.ttf"
+cp /usr/share/doc/fonts-vlgothic/copyright "$RES/fonts/LICENSE-VLGothic"
+
+# 6. Particle shower and its texture.
+step particle
+mkdir -p "$RES/particle"
+"$PY" "$ASSETS/particle/make_particle.py" "$RES/particle/ending_particle.plist"
+cp "$BUILD/art_png/particle/particle_confetti.png" "$RES/particle/particle_confetti.png"
+
+# 7. Shaders.
+step shaders
+mkdir -p "$RES/data"
+cp "$ASSETS/shaders/gray.vsh" "$ASSETS/shaders/gray.fsh" "$RES/data/"
+
+step done

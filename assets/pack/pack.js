@@ -1,0 +1,141 @@
+#!/usr/bin/env node
+// Packs the rendered 2x pictures into the game's sprite atlases.
+//
+//   node pack.js PNG_DIR OUT_DIR [ROAD_DIR]
+//
+// PNG_DIR holds one PNG per frame, at the path of its frame name
+// ("new/ending_back.png"); atlases.json says which frames go where. Each atlas
+// becomes OUT_DIR/<atlas>.plist and OUT_DIR/<atlas>.png, one texture of at most
+// 2048 x 2048; an atlas that does not fit is an error, never a second sheet.
+// The road pieces are taken from ROAD_DIR (default PNG_DIR) as far as they
+// exist there.
+//
+// What the plist files mean (the game's atlas reader relies on this):
+// - All numbers are texture pixels (2 per point). "frame" {{x,y},{w,h}} is the
+//   frame's rectangle in the texture, x right and y DOWN from the texture's
+//   top-left corner; w and h are the trimmed picture's size as it is seen on
+//   screen, i.e. before any rotation.
+// - "rotated" true: the picture is stored turned 90 degrees CLOCKWISE, so in
+//   the texture it covers {x, y, h, w} (width and height swapped), and the
+//   picture's top-left pixel sits at the texture's (x + h - 1, y). To draw it,
+//   turn it back 90 degrees counter-clockwise.
+// - "sourceColorRect" {{x,y},{w,h}}: where the trimmed rectangle sits in the
+//   untrimmed picture, x right and y DOWN from its top-left corner.
+// - "sourceSize" {w,h}: the untrimmed picture's size; the sprite's content size
+//   is this divided by 2.
+// - "offset" {x,y}: centre of the trimmed rectangle minus centre of the
+//   untrimmed picture, in pixels, x right and y UP (so a picture trimmed only
+//   at its top has a negative y offset). It may end in .5.
+// - Each frame has 1 pixel of its own edge pixels copied around it (only on
+//   sides where the picture was not trimmed, e.g. the edges of strips and
+//   backgrounds) and then at least 2 fully transparent pixels, against
+//   bleeding under linear filtering.
+// - Textures are straight (not premultiplied) RGBA PNGs.
+
+"use strict";
+
+const fs = require("fs");
+const path = require("path");
+const { packAsync } = require("free-tex-packer-core");
+
+const MAX_SIDE = 2048;
+const PADDING = 2;   // transparent pixels around each frame
+const EXTRUDE = 1;   // edge pixels repeated around each frame
+
+const exporter = {
+  fileExt: "plist",
+  template: path.join(__dirname, "plist.mst"),
+  predefined: false,
+  allowTrim: true,
+  allowRotation: true,
+};
+
+function readPng(dir, name) {
+  return { path: name, contents: fs.readFileSync(path.join(dir, name)) };
+}
+
+function pngSize(buf) {
+  return { w: buf.readUInt32BE(16), h: buf.readUInt32BE(20) };
+}
+
+function framesOf(spec, pngDir) {
+  if (spec.frames) return spec.frames;
+  const names = [];
+  for (let n = spec.roads[0]; n <= spec.roads[1]; n++) {
+    const name = `main_road_${n}.png`;
+    if (fs.existsSync(path.join(pngDir, name))) names.push(name);
+    else console.warn(`pack: ${name} is missing, left out`);
+  }
+  return names;
+}
+
+async function packAtlas(name, spec, pngDir, roadDir, outDir) {
+  const dir = spec.frames ? pngDir : roadDir;
+  const frames = framesOf(spec, dir);
+  if (frames.length === 0) {
+    console.warn(`pack: ${name} has no frames, not written`);
+    return null;
+  }
+  const files = frames.map((f) => readPng(dir, f));
+  for (const f of files) {
+    const s = pngSize(f.contents);
+    const need = 2 * (PADDING + EXTRUDE);
+    if (Math.min(s.w, s.h) + need > MAX_SIDE || Math.max(s.w, s.h) + need > MAX_SIDE) {
+      throw new Error(`${f.path} (${s.w}x${s.h}) cannot fit a ${MAX_SIDE} texture`);
+    }
+  }
+  const base = path.basename(name);
+  const result = await packAsync(files, {
+    textureName: base,
+    width: MAX_SIDE,
+    height: MAX_SIDE,
+    padding: PADDING,
+    extrude: EXTRUDE,
+    allowRotation: !!spec.rotate,
+    detectIdentical: false,
+    allowTrim: true,
+    trimMode: "trim",
+    packer: "MaxRectsBin",
+    packerMethod: "BestShortSideFit",
+    exporter,
+    removeFileExtension: false,
+    prependFolderName: true,
+  });
+  const sheets = result.filter((f) => f.name.endsWith(".png"));
+  if (sheets.length !== 1) {
+    throw new Error(`${name}: frames need ${sheets.length} textures of ${MAX_SIDE}; move some elsewhere`);
+  }
+  const target = path.join(outDir, path.dirname(name));
+  fs.mkdirSync(target, { recursive: true });
+  for (const f of result) {
+    const ext = path.extname(f.name);
+    fs.writeFileSync(path.join(target, base + ext), f.buffer);
+  }
+  const plist = result.find((f) => f.name.endsWith(".plist")).buffer.toString();
+  const size = /<key>size<\/key>\s*<string>\{(\d+),(\d+)\}/.exec(plist);
+  return { name, frames: frames.length, size: `${size[1]}x${size[2]}` };
+}
+
+async function main() {
+  const [pngDir, outDir, roadArg] = process.argv.slice(2);
+  const roadDir = roadArg || pngDir;
+  if (!pngDir || !outDir) {
+    console.error("usage: node pack.js PNG_DIR OUT_DIR [ROAD_DIR]");
+    process.exit(2);
+  }
+  const config = JSON.parse(fs.readFileSync(path.join(__dirname, "atlases.json"), "utf8"));
+  for (const [name, spec] of Object.entries(config.atlases)) {
+    const r = await packAtlas(name, spec, pngDir, roadDir, outDir);
+    if (r) console.log(`pack: ${r.name}: ${r.frames} frames, ${r.size}`);
+  }
+  for (const name of config.loose) {
+    fs.mkdirSync(path.join(outDir, path.dirname(name)), { recursive: true });
+    fs.copyFileSync(path.join(pngDir, name), path.join(outDir, name));
+    console.log(`pack: ${name} copied`);
+  }
+}
+
+main().catch((e) => {
+  console.error(`pack: ${e.message}`);
+  process.exit(1);
+});
