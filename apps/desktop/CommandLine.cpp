@@ -1,0 +1,105 @@
+#include "CommandLine.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+
+namespace {
+
+using Setter = std::function<std::string(CommandLineOptions&, const std::string& value)>;
+
+struct Flag {
+    const char* name;
+    const char* valueName;  // nullptr: the flag takes no value
+    const char* help;
+    Setter set;
+};
+
+std::string parseCount(const std::string& text, uint64_t& out)
+{
+    if (text.empty() || text[0] == '-' || text[0] == '+') return "not a whole number: '" + text + "'";
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0') return "not a whole number: '" + text + "'";
+    out = value;
+    return "";
+}
+
+const Flag kFlags[] = {
+    {"--headless", nullptr, "run without a window or sound device (fixed 1/60 s clock)",
+     [](CommandLineOptions& o, const std::string&) {
+         o.headless = true;
+         return std::string();
+     }},
+    {"--frames", "N", "quit after N frames",
+     [](CommandLineOptions& o, const std::string& v) { return parseCount(v, o.frames); }},
+    {"--data-dir", "DIR", "where settings and captures are written (default $XDG_DATA_HOME/rolvena)",
+     [](CommandLineOptions& o, const std::string& v) {
+         if (v.empty()) return std::string("needs a directory");
+         o.dataDir = v;
+         return std::string();
+     }},
+    {"--help", nullptr, "show this help",
+     [](CommandLineOptions& o, const std::string&) {
+         o.help = true;
+         return std::string();
+     }},
+};
+
+const Flag* findFlag(const std::string& name)
+{
+    for (const Flag& flag : kFlags) {
+        if (name == flag.name) return &flag;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::string defaultDataDir()
+{
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg) return std::string(xdg) + "/rolvena";
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/.local/share/rolvena";
+}
+
+std::string parseCommandLine(int argc, const char* const argv[], CommandLineOptions& options)
+{
+    options.dataDir = defaultDataDir();
+    for (int i = 1; i < argc; ++i) {
+        std::string name = argv[i];
+        std::string value;
+        bool hasInlineValue = false;
+        // Both "--frames 10" and "--frames=10".
+        if (const auto equals = name.find('='); name.rfind("--", 0) == 0 && equals != std::string::npos) {
+            value = name.substr(equals + 1);
+            name.resize(equals);
+            hasInlineValue = true;
+        }
+        const Flag* flag = findFlag(name);
+        if (!flag) return "unknown option '" + name + "'";
+        if (!flag->valueName && hasInlineValue) return name + " takes no value";
+        if (flag->valueName && !hasInlineValue) {
+            if (i + 1 >= argc) return name + " needs a value (" + flag->valueName + ")";
+            value = argv[++i];
+        }
+        if (std::string error = flag->set(options, value); !error.empty()) return name + ": " + error;
+    }
+    return "";
+}
+
+std::string commandLineUsage()
+{
+    std::string usage = "usage: rolvena [options]\n";
+    for (const Flag& flag : kFlags) {
+        std::string left = std::string("  ") + flag.name;
+        if (flag.valueName) left += std::string(" ") + flag.valueName;
+        constexpr std::size_t kHelpColumn = 22;
+        if (left.size() < kHelpColumn) left.resize(kHelpColumn, ' ');
+        usage += left + " " + flag.help + "\n";
+    }
+    return usage;
+}

@@ -1,0 +1,24 @@
+// The flags of the rolvena binary.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+/// What the command line asked for. A new flag is one field here and one row in the table of
+/// CommandLine.cpp.
+struct CommandLineOptions {
+    bool help = false;
+    bool headless = false;
+    uint64_t frames = 0;  // quit after this many frames; 0: run until the game ends
+    std::string dataDir;  // the writable path
+};
+
+/// Fills `options` from argv; returns "" on success, else what is wrong (one line, no prefix).
+/// `options.dataDir` starts as the default from the environment.
+std::string parseCommandLine(int argc, const char* const argv[], CommandLineOptions& options);
+
+/// $XDG_DATA_HOME/rolvena, else $HOME/.local/share/rolvena.
+std::string defaultDataDir();
+
+/// The usage text, one line per flag.
+std::string commandLineUsage();

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/base/Value.h"
+
+namespace engine {
+
+/// Finds packaged files by name and knows where the game may write.
+/// A relative name is looked up in each search path in order (root/path/name), then in the root
+/// itself (root/name); an absolute path is taken as it is.
+class FileUtils {
+public:
+    static FileUtils* getInstance();
+
+    void setDefaultResourceRootPath(const std::string& root);
+    const std::string& getDefaultResourceRootPath() const { return root_; }
+    void setSearchPaths(const std::vector<std::string>& paths);
+    void addSearchPath(const std::string& path);
+    const std::vector<std::string>& getSearchPaths() const { return searchPaths_; }
+
+    /// The full path of an existing file, or "" when it is nowhere.
+    std::string fullPathForFilename(const std::string& filename) const;
+    bool isFileExist(const std::string& filename) const;
+    /// Empty when missing or unreadable (one log line naming the file).
+    std::vector<uint8_t> getDataFromFile(const std::string& filename) const;
+    std::string getStringFromFile(const std::string& filename) const;
+    /// A property list whose root is a dictionary / an array; empty on any error (one log line).
+    ValueMap getValueMapFromFile(const std::string& filename) const;
+    ValueVector getValueVectorFromFile(const std::string& filename) const;
+
+    /// Ends with '/'; created on first use.
+    std::string getWritablePath() const;
+    void setWritablePath(const std::string& path);
+
+private:
+    FileUtils();
+    std::string root_;
+    std::vector<std::string> searchPaths_;
+    std::string writablePath_;
+};
+
+}  // namespace engine

@@ -1,0 +1,69 @@
+#include "engine/assets/Image.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+// Declarations only: the implementation lives in libstb.
+#include "engine/base/Log.h"
+#include "stb_image.h"
+#include "stb_image_write.h"
+
+namespace engine {
+
+namespace {
+constexpr const char* kLogTag = "assets";
+constexpr int kChannels = 4;  // always decoded to RGBA8
+}  // namespace
+
+bool Image::loadFromMemory(const uint8_t* data, std::size_t size, const std::string& sourceName)
+{
+    if (data == nullptr || size == 0 || size > static_cast<std::size_t>(INT_MAX)) {
+        log(LogPriority::Error, kLogTag, "image %s: no data", sourceName.c_str());
+        return false;
+    }
+    int w = 0;
+    int h = 0;
+    int channelsInFile = 0;
+    stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channelsInFile, kChannels);
+    if (pixels == nullptr) {
+        log(LogPriority::Error, kLogTag, "image %s: cannot decode (%s)", sourceName.c_str(), stbi_failure_reason());
+        return false;
+    }
+    width = w;
+    height = h;
+    const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * kChannels;
+    rgba.assign(pixels, pixels + bytes);
+    stbi_image_free(pixels);
+    return true;
+}
+
+bool Image::loadFromFile(const std::string& fullPath)
+{
+    std::FILE* file = std::fopen(fullPath.c_str(), "rb");
+    if (file == nullptr) {
+        log(LogPriority::Error, kLogTag, "image %s: cannot open", fullPath.c_str());
+        return false;
+    }
+    std::vector<uint8_t> data;
+    uint8_t chunk[64 * 1024];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) data.insert(data.end(), chunk, chunk + got);
+    std::fclose(file);
+    return loadFromMemory(data.data(), data.size(), fullPath);
+}
+
+bool Image::savePNG(const std::string& path, int width, int height, const uint8_t* rgba)
+{
+    if (width <= 0 || height <= 0 || rgba == nullptr || width > INT_MAX / kChannels) {
+        log(LogPriority::Error, kLogTag, "image %s: nothing to write (%d x %d)", path.c_str(), width, height);
+        return false;
+    }
+    if (stbi_write_png(path.c_str(), width, height, kChannels, rgba, width * kChannels) == 0) {
+        log(LogPriority::Error, kLogTag, "image %s: cannot write PNG", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace engine {
+
+class Texture2D;
+
+/// Textures by key. The key of a texture loaded from a file is the name it was asked for
+/// (for example "title_gameimage.png"), so it can be removed by that name.
+class TextureCache {
+public:
+    static TextureCache* getInstance();
+    /// Loads on first use; nullptr (one log line) when the file is missing or broken.
+    Texture2D* addImage(const std::string& filename);
+    /// Loads `filename` (resolved like addImage) unless `key` is cached, and caches it under `key`.
+    /// Atlases use it: the texture next to "loading/x.plist" is cached as the name the plist gives.
+    Texture2D* addImageWithKey(const std::string& filename, const std::string& key);
+    Texture2D* getTextureForKey(const std::string& key) const;
+    void removeTextureForKey(const std::string& key);
+    void removeTexture(Texture2D* texture);
+    void removeAllTextures();
+    std::size_t getTextureCount() const { return textures_.size(); }
+
+private:
+    TextureCache() = default;
+    std::map<std::string, Texture2D*> textures_;  // retained
+};
+
+}  // namespace engine

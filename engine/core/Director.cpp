@@ -1,0 +1,259 @@
+#include "engine/core/Director.h"
+
+#include <cassert>
+#include <utility>
+
+#include "engine/action/ActionManager.h"
+#include "engine/assets/AnimationCache.h"
+#include "engine/assets/FileUtils.h"
+#include "engine/assets/SpriteFrameCache.h"
+#include "engine/assets/TextureCache.h"
+#include "engine/base/Ref.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/MainThreadQueue.h"
+#include "engine/core/Scheduler.h"
+#include "engine/core/Transition.h"
+#include "engine/platform/GLView.h"
+#include "engine/scene/Scene.h"
+
+namespace engine {
+
+namespace {
+// Objects released while the pool drains may autorelease others; a reset drains until it is empty,
+// but gives up after this many rounds rather than spin on a cycle.
+constexpr int kMaxResetDrains = 16;
+
+bool isTransition(const Scene* scene)
+{
+    return dynamic_cast<const TransitionScene*>(scene) != nullptr;
+}
+
+// Takes a scene off the stage for good: it hears its exit hooks, loses its actions and timers.
+void retire(Scene* scene)
+{
+    if (scene->isRunning()) {
+        scene->onExitTransitionDidStart();
+        scene->onExit();
+    }
+    scene->cleanup();
+    scene->release();
+}
+}  // namespace
+
+Director* Director::getInstance()
+{
+    // Never destroyed: nodes released at exit would otherwise reach a dead scheduler.
+    static Director* instance = new Director();
+    return instance;
+}
+
+Director::Director()
+    : scheduler_(std::make_unique<Scheduler>()),
+      actionManager_(std::make_unique<ActionManager>()),
+      eventDispatcher_(std::make_unique<EventDispatcher>())
+{
+}
+
+void Director::reset()
+{
+    if (Scene* handover = std::exchange(handoverScene_, nullptr)) retire(handover);
+    if (Scene* next = std::exchange(nextScene_, nullptr)) next->release();
+    if (Scene* running = std::exchange(runningScene_, nullptr)) retire(running);
+    scheduler_->unscheduleAll();
+    actionManager_->removeAllActions();
+    eventDispatcher_->removeAllEventListeners();
+    eventDispatcher_->setEnabled(true);
+    AnimationCache::getInstance()->removeAllAnimations();
+    SpriteFrameCache::getInstance()->removeSpriteFrames();
+    TextureCache::getInstance()->removeAllTextures();
+    if (view_) view_->clearTouches();
+    MainThreadQueue::getInstance()->clear();
+    captures_.clear();
+    AutoreleasePool* pool = AutoreleasePool::getInstance();
+    for (int round = 0; round < kMaxResetDrains && pool->size() > 0; ++round) pool->drain();
+    totalFrames_ = 0;
+    paused_ = false;
+    ending_ = false;
+    animating_ = true;
+}
+
+void Director::setOpenGLView(GLView* view)
+{
+    if (view == view_) return;
+    if (view) view->retain();
+    if (view_) view_->release();
+    view_ = view;
+}
+
+void Director::runWithScene(Scene* scene)
+{
+    assert(scene && "runWithScene needs a scene");
+    if (!scene) return;
+    if (runningScene_) {
+        replaceScene(scene);
+        return;
+    }
+    scene->retain();
+    switchToScene(scene);
+}
+
+void Director::replaceScene(Scene* scene)
+{
+    assert(scene && "replaceScene needs a scene");
+    if (!scene) return;
+    if (!runningScene_) {
+        runWithScene(scene);
+        return;
+    }
+    scene->retain();
+    if (nextScene_) nextScene_->release();
+    nextScene_ = scene;
+}
+
+void Director::replaceRunningSceneImmediately(Scene* scene)
+{
+    if (!scene) return;
+    scene->retain();
+    if (handoverScene_) handoverScene_->release();
+    handoverScene_ = scene;
+}
+
+bool Director::isInTransition() const
+{
+    return isTransition(runningScene_);
+}
+
+void Director::switchToScene(Scene* next)
+{
+    Scene* old = runningScene_;
+    if (isTransition(next)) {
+        // The transition takes the outgoing scene over (it reads the running scene in onEnter) and
+        // calls both scenes' hooks itself.
+        next->onEnter();
+        runningScene_ = next;
+        if (old) {
+            if (isTransition(old)) {
+                retire(old);
+            } else {
+                old->release();
+            }
+        }
+        return;
+    }
+    runningScene_ = next;
+    if (old) retire(old);
+    next->onEnter();
+    next->onEnterTransitionDidFinish();
+}
+
+void Director::handOverFromTransition()
+{
+    // The incoming scene is already on stage; only the transition leaves (and tells it so).
+    Scene* transition = std::exchange(runningScene_, std::exchange(handoverScene_, nullptr));
+    if (transition) {
+        transition->onExit();
+        transition->cleanup();
+        transition->release();
+    }
+}
+
+void Director::applyNextScene()
+{
+    if (handoverScene_) handOverFromTransition();
+    if (Scene* next = std::exchange(nextScene_, nullptr)) switchToScene(next);
+}
+
+void Director::pause()
+{
+    paused_ = true;
+}
+
+void Director::resume()
+{
+    paused_ = false;
+}
+
+void Director::stopAnimation()
+{
+    animating_ = false;
+}
+
+void Director::startAnimation()
+{
+    animating_ = true;
+}
+
+Size Director::getWinSize() const
+{
+    return view_ ? view_->getDesignResolutionSize() : Size::ZERO;
+}
+
+Size Director::getWinSizeInPixels() const
+{
+    return getWinSize() * contentScaleFactor_;
+}
+
+Size Director::getVisibleSize() const
+{
+    return view_ ? view_->getVisibleSize() : Size::ZERO;
+}
+
+Vec2 Director::getVisibleOrigin() const
+{
+    return view_ ? view_->getVisibleOrigin() : Vec2::ZERO;
+}
+
+void Director::captureScreen(std::function<void(bool, const std::string&)> callback, const std::string& filename)
+{
+    captures_.push_back(Capture{std::move(callback), FileUtils::getInstance()->getWritablePath() + filename});
+}
+
+void Director::mainLoop(bool draw)
+{
+    if (!animating_) return;
+    const auto dt = static_cast<float>(animationInterval_);
+
+    // Work other threads handed over, then input.
+    MainThreadQueue::getInstance()->drain();
+    if (view_) {
+        view_->pollEvents();
+        view_->dispatchQueuedTouches(eventDispatcher_.get());
+    }
+
+    // Update.
+    if (!paused_) {
+        actionManager_->update(dt);
+        scheduler_->update(dt);
+    }
+
+    // Draw.
+    applyNextScene();
+    if (draw) {
+        drawScene();
+        completeCaptures();
+    }
+
+    AutoreleasePool::getInstance()->drain();
+    ++totalFrames_;
+}
+
+void Director::drawScene()
+{
+    renderer_.beginFrame(getWinSize());
+    if (runningScene_) runningScene_->visit(&renderer_, Mat4::identity());
+    renderer_.endFrame();
+    if (view_) view_->swapBuffers();
+}
+
+void Director::completeCaptures()
+{
+    std::vector<Capture> captures;
+    captures.swap(captures_);
+    RenderBackend* backend = renderer_.getBackend();
+    for (Capture& capture : captures) {
+        const bool ok = backend && backend->captureFrame(capture.path);
+        if (capture.callback) capture.callback(ok, capture.path);
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,27 @@
+#include "engine/platform/Application.h"
+
+#include <cassert>
+
+namespace engine {
+
+namespace {
+Application* gApplication = nullptr;
+}  // namespace
+
+Application::Application()
+{
+    assert(!gApplication && "only one Application at a time");
+    gApplication = this;
+}
+
+Application::~Application()
+{
+    if (gApplication == this) gApplication = nullptr;
+}
+
+Application* Application::getInstance()
+{
+    return gApplication;
+}
+
+}  // namespace engine

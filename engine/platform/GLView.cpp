@@ -1,0 +1,171 @@
+#include "engine/platform/GLView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/Touch.h"
+
+namespace engine {
+
+namespace {
+// A computed side within this much of a whole point is that point (1280 x 720 over a 480-point
+// design width is exactly 270 points high, whatever float rounding says).
+constexpr double kWholePointSlack = 1e-3;
+}  // namespace
+
+GLView::~GLView()
+{
+    clearTouches();
+}
+
+void GLView::setFrameSize(float width, float height)
+{
+    frameSize_ = Size(width, height);
+    if (!drawableSizeSet_) drawableSize_ = frameSize_;
+    if (requestedDesignSize_.width > 0.0f && requestedDesignSize_.height > 0.0f) applyResolutionPolicy();
+}
+
+void GLView::setDesignResolutionSize(float width, float height, ResolutionPolicy policy)
+{
+    if (width <= 0.0f || height <= 0.0f) return;
+    requestedDesignSize_ = Size(width, height);
+    policy_ = policy;
+    applyResolutionPolicy();
+}
+
+void GLView::applyResolutionPolicy()
+{
+    designSize_ = requestedDesignSize_;
+    if (frameSize_.width <= 0.0f || frameSize_.height <= 0.0f) {
+        scaleX_ = scaleY_ = 1.0f;
+        return;
+    }
+    const double frameW = frameSize_.width;
+    const double frameH = frameSize_.height;
+    const double designW = requestedDesignSize_.width;
+    const double designH = requestedDesignSize_.height;
+    double scaleX = frameW / designW;
+    double scaleY = frameH / designH;
+    switch (policy_) {
+        case ResolutionPolicy::EXACT_FIT:
+            break;
+        case ResolutionPolicy::NO_BORDER:
+            scaleX = scaleY = std::max(scaleX, scaleY);
+            break;
+        case ResolutionPolicy::SHOW_ALL:
+            scaleX = scaleY = std::min(scaleX, scaleY);
+            break;
+        case ResolutionPolicy::FIXED_WIDTH:
+            scaleY = scaleX;
+            designSize_.height = static_cast<float>(std::ceil(frameH * designW / frameW - kWholePointSlack));
+            break;
+        case ResolutionPolicy::FIXED_HEIGHT:
+            scaleX = scaleY;
+            designSize_.width = static_cast<float>(std::ceil(frameW * designH / frameH - kWholePointSlack));
+            break;
+    }
+    scaleX_ = static_cast<float>(scaleX);
+    scaleY_ = static_cast<float>(scaleY);
+}
+
+Size GLView::getVisibleSize() const
+{
+    if (policy_ != ResolutionPolicy::NO_BORDER) return designSize_;
+    return Size(frameSize_.width / scaleX_, frameSize_.height / scaleY_);
+}
+
+Vec2 GLView::getVisibleOrigin() const
+{
+    if (policy_ != ResolutionPolicy::NO_BORDER) return Vec2::ZERO;
+    const Size visible = getVisibleSize();
+    return Vec2((designSize_.width - visible.width) * 0.5f, (designSize_.height - visible.height) * 0.5f);
+}
+
+void GLView::setDrawableSize(float width, float height)
+{
+    drawableSize_ = Size(width, height);
+    drawableSizeSet_ = true;
+}
+
+Rect GLView::getViewportRect() const
+{
+    // The design picture at the frame's pixel size, scaled into the drawable with its aspect kept.
+    const float pictureW = designSize_.width * scaleX_;
+    const float pictureH = designSize_.height * scaleY_;
+    if (pictureW <= 0.0f || pictureH <= 0.0f) return Rect(Vec2::ZERO, drawableSize_);
+    const float fit = std::min(drawableSize_.width / pictureW, drawableSize_.height / pictureH);
+    const float width = pictureW * fit;
+    const float height = pictureH * fit;
+    return Rect((drawableSize_.width - width) * 0.5f, (drawableSize_.height - height) * 0.5f, width, height);
+}
+
+Vec2 GLView::windowToDesign(float pixelX, float pixelY) const
+{
+    const Rect viewport = getViewportRect();
+    if (viewport.size.width <= 0.0f || viewport.size.height <= 0.0f) return Vec2::ZERO;
+    const float fromBottom = drawableSize_.height - pixelY;
+    return Vec2((pixelX - viewport.origin.x) / viewport.size.width * designSize_.width,
+                (fromBottom - viewport.origin.y) / viewport.size.height * designSize_.height);
+}
+
+void GLView::queueTouch(TouchPhase phase, int id, const Vec2& designPoint)
+{
+    queue_.push_back(QueuedTouch{phase, id, designPoint});
+}
+
+void GLView::queueTouchInWindow(TouchPhase phase, int id, float pixelX, float pixelY)
+{
+    queueTouch(phase, id, windowToDesign(pixelX, pixelY));
+}
+
+void GLView::dispatchQueuedTouches(EventDispatcher* dispatcher)
+{
+    std::vector<QueuedTouch> queued;
+    queued.swap(queue_);
+    for (const QueuedTouch& item : queued) {
+        auto active = std::find_if(active_.begin(), active_.end(), [&](const auto& a) { return a.first == item.id; });
+        if (item.phase == TouchPhase::Began) {
+            // A finger that begins again without having ended: the old touch is over.
+            if (active != active_.end()) {
+                active->second->release();
+                active_.erase(active);
+            }
+            Touch* touch = Touch::create(item.id, item.point);
+            touch->retain();
+            active_.emplace_back(item.id, touch);
+            if (dispatcher) dispatcher->dispatchTouchBegan(touch);
+            continue;
+        }
+        if (active == active_.end()) continue;  // moves and ends of a finger that never began
+        Touch* touch = active->second;
+        touch->moveTo(item.point);
+        if (item.phase == TouchPhase::Moved) {
+            if (dispatcher) dispatcher->dispatchTouchMoved(touch);
+            continue;
+        }
+        active_.erase(active);
+        if (dispatcher) {
+            if (item.phase == TouchPhase::Ended) {
+                dispatcher->dispatchTouchEnded(touch);
+            } else {
+                dispatcher->dispatchTouchCancelled(touch);
+            }
+        }
+        touch->release();
+    }
+}
+
+void GLView::clearTouches()
+{
+    queue_.clear();
+    for (auto& [id, touch] : active_) touch->release();
+    active_.clear();
+}
+
+bool GLView::setClipboardText(const std::string&)
+{
+    return false;
+}
+
+}  // namespace engine

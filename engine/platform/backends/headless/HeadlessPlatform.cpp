@@ -1,0 +1,36 @@
+#include "engine/platform/backends/headless/HeadlessPlatform.h"
+
+#include "engine/core/Director.h"
+#include "engine/render/backends/null/NullRenderBackend.h"
+
+namespace engine {
+
+HeadlessGLView* HeadlessGLView::create(const std::string& name, const Size& frameSize)
+{
+    auto* view = new HeadlessGLView();
+    view->name_ = name;
+    view->setFrameSize(frameSize.width, frameSize.height);
+    view->autorelease();
+    return view;
+}
+
+int HeadlessPlatform::run(Application& application)
+{
+    Director* director = Director::getInstance();
+    if (!director->getOpenGLView()) director->setOpenGLView(HeadlessGLView::create("rolvena", options_.frameSize));
+    if (!director->getRenderer()->getBackend()) {
+        // The Director keeps a borrowed pointer that may outlive this call.
+        static NullRenderBackend nullBackend;
+        director->setRenderBackend(&nullBackend);
+    }
+    if (!application.applicationDidFinishLaunching()) return 1;
+    for (uint64_t frame = 0; options_.maxFrames == 0 || frame < options_.maxFrames; ++frame) {
+        if (options_.beforeFrame) options_.beforeFrame(frame);
+        director->mainLoop();
+        if (options_.afterFrame) options_.afterFrame(frame);
+        if (director->isEnding()) break;
+    }
+    return 0;
+}
+
+}  // namespace engine

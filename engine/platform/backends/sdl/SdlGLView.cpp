@@ -1,0 +1,254 @@
+#include "engine/platform/backends/sdl/SdlGLView.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "engine/base/Log.h"
+
+namespace engine {
+
+namespace {
+constexpr const char* kTag = "SdlGLView";
+constexpr float kDisplayShare = 0.85f;  // of the display's height (or width, if narrower)
+constexpr float kPortraitAspect = 2.0f / 3.0f;  // width over height
+constexpr int kMouseTouchId = 0;
+constexpr int kFirstFingerTouchId = 1;
+constexpr int kColorBits = 8;
+
+int evenPixels(float value) { return std::max(2, static_cast<int>(std::lround(value / 2.0f)) * 2); }
+}  // namespace
+
+SdlGLView* SdlGLView::create(const std::string& name, const Size& frameSize, bool resizable)
+{
+    auto* view = new SdlGLView();
+    if (!view->init(name, frameSize, resizable)) {
+        view->release();
+        return nullptr;
+    }
+    view->autorelease();
+    return view;
+}
+
+Size SdlGLView::defaultFrameSize(int displayWidth, int displayHeight)
+{
+    float height = static_cast<float>(displayHeight) * kDisplayShare;
+    float width = height * kPortraitAspect;
+    const float maxWidth = static_cast<float>(displayWidth) * kDisplayShare;
+    if (width > maxWidth) {
+        width = maxWidth;
+        height = width / kPortraitAspect;
+    }
+    return Size(static_cast<float>(evenPixels(width)), static_cast<float>(evenPixels(height)));
+}
+
+bool SdlGLView::init(const std::string& name, const Size& frameSize, bool resizable)
+{
+    name_ = name;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        log(LogPriority::Error, kTag, "SDL video: %s", SDL_GetError());
+        return false;
+    }
+    ownsVideo_ = true;
+    Size frame = frameSize;
+    if (frame.width <= 0.0f || frame.height <= 0.0f) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+            log(LogPriority::Error, kTag, "no display mode: %s", SDL_GetError());
+            return false;
+        }
+        frame = defaultFrameSize(mode.w, mode.h);
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, kColorBits);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, kColorBits);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, kColorBits);
+    const Uint32 flags = SDL_WINDOW_OPENGL | (resizable ? SDL_WINDOW_RESIZABLE : 0);
+    window_ = SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               static_cast<int>(frame.width), static_cast<int>(frame.height), flags);
+    if (!window_) {
+        log(LogPriority::Error, kTag, "cannot open a window: %s", SDL_GetError());
+        return false;
+    }
+    windowId_ = SDL_GetWindowID(window_);
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_ || SDL_GL_MakeCurrent(window_, context_) != 0) {
+        log(LogPriority::Error, kTag, "no OpenGL ES 2.0 context: %s", SDL_GetError());
+        return false;
+    }
+    // Vsync where the driver offers it; the frame loop keeps its own 60 Hz clock either way.
+    SDL_GL_SetSwapInterval(1);
+    int pixelsW = 0;
+    int pixelsH = 0;
+    SDL_GL_GetDrawableSize(window_, &pixelsW, &pixelsH);
+    setFrameSize(static_cast<float>(pixelsW), static_cast<float>(pixelsH));
+    setDrawableSize(static_cast<float>(pixelsW), static_cast<float>(pixelsH));
+    log(LogPriority::Info, kTag, "window %dx%d pixels, video driver %s", pixelsW, pixelsH, SDL_GetCurrentVideoDriver());
+    return true;
+}
+
+SdlGLView::~SdlGLView()
+{
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void SdlGLView::pollEvents()
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handleEvent(event);
+}
+
+void SdlGLView::swapBuffers()
+{
+    if (beforeSwap_) std::exchange(beforeSwap_, nullptr)();
+    if (window_) SDL_GL_SwapWindow(window_);
+}
+
+bool SdlGLView::setClipboardText(const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; }
+
+void SdlGLView::handleEvent(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_QUIT: shouldClose_ = true; break;
+    case SDL_WINDOWEVENT:
+        if (event.window.windowID == windowId_) handleWindowEvent(event);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION: handleMouse(event); break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION: handleFinger(event); break;
+    default: break;
+    }
+}
+
+void SdlGLView::handleWindowEvent(const SDL_Event& event)
+{
+    switch (event.window.event) {
+    case SDL_WINDOWEVENT_CLOSE: shouldClose_ = true; break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED: updateDrawableSize(); break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN:
+        minimized_ = true;
+        cancelActiveTouches();
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_SHOWN: minimized_ = false; break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        focused_ = false;
+        // The button may come up in another window: the touch would never end.
+        cancelActiveTouches();
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; break;
+    default: break;
+    }
+    if (isInBackground() != reportedBackground_) {
+        reportedBackground_ = isInBackground();
+        backgroundChanges_.push_back(reportedBackground_);
+    }
+}
+
+void SdlGLView::handleMouse(const SDL_Event& event)
+{
+    // Touch screens also send mouse events made from the fingers; those arrive as fingers already.
+    if (event.type == SDL_MOUSEMOTION) {
+        if (event.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) return;
+        lastMousePixel_ = Vec2(toPixelsX(static_cast<float>(event.motion.x)), toPixelsY(static_cast<float>(event.motion.y)));
+        queueTouchInWindow(TouchPhase::Moved, kMouseTouchId, lastMousePixel_.x, lastMousePixel_.y);
+        return;
+    }
+    if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) return;
+    const float x = toPixelsX(static_cast<float>(event.button.x));
+    const float y = toPixelsY(static_cast<float>(event.button.y));
+    lastMousePixel_ = Vec2(x, y);
+    if (event.type == SDL_MOUSEBUTTONDOWN) {
+        mouseDown_ = true;
+        queueTouchInWindow(TouchPhase::Began, kMouseTouchId, x, y);
+    } else if (mouseDown_) {
+        mouseDown_ = false;
+        queueTouchInWindow(TouchPhase::Ended, kMouseTouchId, x, y);
+    }
+}
+
+void SdlGLView::handleFinger(const SDL_Event& event)
+{
+    const bool down = event.type == SDL_FINGERDOWN;
+    const int id = touchIdForFinger(event.tfinger.fingerId, down);
+    if (id < 0) return;
+    const Size drawable = getDrawableSize();
+    // Finger positions are fractions of the window.
+    const float x = event.tfinger.x * drawable.width;
+    const float y = event.tfinger.y * drawable.height;
+    fingers_[static_cast<std::size_t>(id - kFirstFingerTouchId)].lastPixel = Vec2(x, y);
+    if (down) {
+        queueTouchInWindow(TouchPhase::Began, id, x, y);
+    } else if (event.type == SDL_FINGERMOTION) {
+        queueTouchInWindow(TouchPhase::Moved, id, x, y);
+    } else {
+        queueTouchInWindow(TouchPhase::Ended, id, x, y);
+        fingers_[static_cast<std::size_t>(id - kFirstFingerTouchId)].used = false;
+    }
+}
+
+int SdlGLView::touchIdForFinger(int64_t fingerId, bool create)
+{
+    for (std::size_t slot = 0; slot < fingers_.size(); ++slot) {
+        if (fingers_[slot].used && fingers_[slot].finger == fingerId) return kFirstFingerTouchId + static_cast<int>(slot);
+    }
+    if (!create) return -1;
+    auto free = std::find_if(fingers_.begin(), fingers_.end(), [](const FingerSlot& s) { return !s.used; });
+    if (free == fingers_.end()) free = fingers_.insert(fingers_.end(), FingerSlot{});
+    free->used = true;
+    free->finger = fingerId;
+    return kFirstFingerTouchId + static_cast<int>(free - fingers_.begin());
+}
+
+void SdlGLView::cancelActiveTouches()
+{
+    if (mouseDown_) {
+        mouseDown_ = false;
+        queueTouchInWindow(TouchPhase::Cancelled, kMouseTouchId, lastMousePixel_.x, lastMousePixel_.y);
+    }
+    for (std::size_t slot = 0; slot < fingers_.size(); ++slot) {
+        FingerSlot& finger = fingers_[slot];
+        if (!finger.used) continue;
+        finger.used = false;
+        queueTouchInWindow(TouchPhase::Cancelled, kFirstFingerTouchId + static_cast<int>(slot), finger.lastPixel.x,
+                           finger.lastPixel.y);
+    }
+}
+
+void SdlGLView::updateDrawableSize()
+{
+    int pixelsW = 0;
+    int pixelsH = 0;
+    SDL_GL_GetDrawableSize(window_, &pixelsW, &pixelsH);
+    setDrawableSize(static_cast<float>(pixelsW), static_cast<float>(pixelsH));
+}
+
+float SdlGLView::toPixelsX(float windowX) const
+{
+    int windowW = 0;
+    int windowH = 0;
+    SDL_GetWindowSize(window_, &windowW, &windowH);
+    return windowW > 0 ? windowX * getDrawableSize().width / static_cast<float>(windowW) : windowX;
+}
+
+float SdlGLView::toPixelsY(float windowY) const
+{
+    int windowW = 0;
+    int windowH = 0;
+    SDL_GetWindowSize(window_, &windowW, &windowH);
+    return windowH > 0 ? windowY * getDrawableSize().height / static_cast<float>(windowH) : windowY;
+}
+
+}  // namespace engine

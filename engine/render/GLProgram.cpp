@@ -1,0 +1,138 @@
+#include "engine/render/GLProgram.h"
+
+#include "engine/assets/FileUtils.h"
+#include "engine/base/Log.h"
+
+namespace engine {
+
+namespace {
+uint32_t gNextProgramId = 1;
+
+constexpr const char* kTextureColorVertex = R"(
+attribute vec4 a_position;
+attribute vec4 a_color;
+attribute vec2 a_texCoord;
+uniform mat4 u_MVPMatrix;
+varying lowp vec4 v_color;
+varying mediump vec2 v_texCoord;
+void main()
+{
+    gl_Position = u_MVPMatrix * a_position;
+    v_color = a_color;
+    v_texCoord = a_texCoord;
+}
+)";
+
+constexpr const char* kTextureColorFragment = R"(
+precision mediump float;
+uniform sampler2D u_texture;
+varying lowp vec4 v_color;
+varying mediump vec2 v_texCoord;
+void main()
+{
+    gl_FragColor = v_color * texture2D(u_texture, v_texCoord);
+}
+)";
+
+constexpr const char* kColorVertex = R"(
+attribute vec4 a_position;
+attribute vec4 a_color;
+uniform mat4 u_MVPMatrix;
+varying lowp vec4 v_color;
+void main()
+{
+    gl_Position = u_MVPMatrix * a_position;
+    v_color = a_color;
+}
+)";
+
+constexpr const char* kColorFragment = R"(
+precision mediump float;
+varying lowp vec4 v_color;
+void main()
+{
+    gl_FragColor = v_color;
+}
+)";
+
+constexpr const char* kUniformColorVertex = R"(
+attribute vec4 a_position;
+uniform mat4 u_MVPMatrix;
+void main()
+{
+    gl_Position = u_MVPMatrix * a_position;
+}
+)";
+
+// u_color is expected premultiplied, like every other colour in the engine.
+constexpr const char* kUniformColorFragment = R"(
+precision mediump float;
+uniform vec4 u_color;
+void main()
+{
+    gl_FragColor = u_color;
+}
+)";
+
+GLProgram* makeBuiltin(const char* vertex, const char* fragment)
+{
+    GLProgram* program = GLProgram::createWithSources(vertex, fragment);
+    program->retain();  // built-ins live for the whole process
+    program->bindAttribLocation(GLProgram::ATTRIBUTE_NAME_POSITION, GLProgram::VERTEX_ATTRIB_POSITION);
+    program->bindAttribLocation(GLProgram::ATTRIBUTE_NAME_COLOR, GLProgram::VERTEX_ATTRIB_COLOR);
+    program->bindAttribLocation(GLProgram::ATTRIBUTE_NAME_TEX_COORD, GLProgram::VERTEX_ATTRIB_TEX_COORD);
+    program->link();
+    return program;
+}
+}  // namespace
+
+GLProgram::GLProgram() : id_(gNextProgramId++) {}
+
+GLProgram* GLProgram::createWithFilenames(const std::string& vertexFile, const std::string& fragmentFile)
+{
+    FileUtils* files = FileUtils::getInstance();
+    for (const std::string* name : {&vertexFile, &fragmentFile}) {
+        if (files->fullPathForFilename(*name).empty()) {
+            log(LogPriority::Error, "GLProgram", "shader file not found: %s", name->c_str());
+            return nullptr;
+        }
+    }
+    return createWithSources(files->getStringFromFile(vertexFile), files->getStringFromFile(fragmentFile));
+}
+
+GLProgram* GLProgram::createWithSources(const std::string& vertexSource, const std::string& fragmentSource)
+{
+    auto* program = new GLProgram();
+    program->vertexSource_ = vertexSource;
+    program->fragmentSource_ = fragmentSource;
+    program->autorelease();
+    return program;
+}
+
+GLProgram* GLProgram::getBuiltin(const std::string& name)
+{
+    static GLProgram* const textureColor = makeBuiltin(kTextureColorVertex, kTextureColorFragment);
+    static GLProgram* const color = makeBuiltin(kColorVertex, kColorFragment);
+    static GLProgram* const uniformColor = makeBuiltin(kUniformColorVertex, kUniformColorFragment);
+    if (name == SHADER_POSITION_TEXTURE_COLOR) return textureColor;
+    if (name == SHADER_POSITION_COLOR) return color;
+    if (name == SHADER_POSITION_U_COLOR) return uniformColor;
+    log(LogPriority::Error, "GLProgram", "no built-in program named %s", name.c_str());
+    return nullptr;
+}
+
+void GLProgram::bindAttribLocation(const std::string& attributeName, int index)
+{
+    attributes_[attributeName] = index;
+}
+
+bool GLProgram::link()
+{
+    linked_ = !vertexSource_.empty() && !fragmentSource_.empty();
+    if (!linked_) log(LogPriority::Error, "GLProgram", "program %u has an empty shader source", id_);
+    return linked_;
+}
+
+void GLProgram::updateUniforms() {}
+
+}  // namespace engine

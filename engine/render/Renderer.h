@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/base/Types.h"
+
+namespace engine {
+
+class Texture2D;
+class GLProgram;
+
+/// One corner of a quad: position in design points, premultiplied colour, texture coordinates.
+struct Vertex {
+    float x = 0.0f;
+    float y = 0.0f;
+    Color4B color;
+    float u = 0.0f;
+    float v = 0.0f;
+};
+
+/// GL blend factors (GL enum values), premultiplied alpha by default.
+struct BlendFunc {
+    uint32_t src = 1;        // GL_ONE
+    uint32_t dst = 0x0303;   // GL_ONE_MINUS_SRC_ALPHA
+    bool operator==(const BlendFunc& o) const { return src == o.src && dst == o.dst; }
+    static const BlendFunc ALPHA_PREMULTIPLIED;
+    static const BlendFunc ADDITIVE;
+};
+
+/// What a frame draws, in painter's order. Quads with the same texture, program and blend that
+/// follow each other form one batch (one draw call); a custom command breaks the batch.
+struct DrawItem {
+    enum class Kind { Quads, Custom };
+    Kind kind = Kind::Quads;
+    const Texture2D* texture = nullptr;  // nullptr: untextured colour quads
+    GLProgram* program = nullptr;
+    BlendFunc blend;
+    uint32_t firstQuad = 0;
+    uint32_t quadCount = 0;
+    uint32_t customIndex = 0;
+};
+
+struct CustomCommand {
+    Mat4 modelView;  // the node's transform in design points
+    std::function<void(const Mat4& modelView)> draw;
+};
+
+class RenderBackend;
+
+/// Collects the draw list while the scene is visited and hands it to the backend at the end of
+/// the frame. Vectors keep their capacity between frames, so a steady scene allocates nothing.
+class Renderer {
+public:
+    void setBackend(RenderBackend* backend) { backend_ = backend; }  // not owned
+    RenderBackend* getBackend() const { return backend_; }
+
+    void beginFrame(const Size& designSize);
+    /// `corners` are bottom-left, bottom-right, top-left, top-right.
+    void addQuad(const Texture2D* texture, GLProgram* program, const BlendFunc& blend, const Vertex corners[4]);
+    void addCustom(CustomCommand command);
+    void endFrame();
+
+    /// True when the backend needs pixels (labels render their text only then).
+    bool wantsPixels() const;
+
+    const std::vector<DrawItem>& getDrawItems() const { return items_; }
+    const std::vector<Vertex>& getVertices() const { return vertices_; }
+    const std::vector<CustomCommand>& getCustomCommands() const { return customs_; }
+    const Mat4& getProjection() const { return projection_; }
+    std::size_t getBatchCount() const { return items_.size(); }
+    std::size_t getQuadCount() const { return vertices_.size() / 4; }
+
+private:
+    RenderBackend* backend_ = nullptr;
+    Mat4 projection_;
+    std::vector<DrawItem> items_;
+    std::vector<Vertex> vertices_;
+    std::vector<CustomCommand> customs_;
+};
+
+/// Executes a finished draw list. The null backend only counts; the GLES2 backend draws.
+class RenderBackend {
+public:
+    virtual ~RenderBackend() = default;
+    virtual void execute(const Renderer& frame) = 0;
+    virtual bool wantsPixels() const = 0;
+    /// Writes the last drawn frame as PNG. The null backend answers false.
+    virtual bool captureFrame(const std::string& path) = 0;
+    virtual int getDrawCallsLastFrame() const = 0;
+    virtual int getVerticesLastFrame() const = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace engine {
+
+class GLProgram;
+
+/// GL objects of linked shader programs, one per distinct source pair. Needs the GL context that
+/// the owning backend draws with; deletes its programs on destruction.
+class Gles2Programs {
+public:
+    /// Locations of what the backend feeds a program; -1 where the program does not use it.
+    struct Linked {
+        uint32_t handle = 0;
+        int position = -1;
+        int color = -1;
+        int texCoord = -1;
+        int mvp = -1;
+        int sampler = -1;
+        int uniformColor = -1;
+    };
+
+    Gles2Programs() = default;
+    ~Gles2Programs();
+    Gles2Programs(const Gles2Programs&) = delete;
+    Gles2Programs& operator=(const Gles2Programs&) = delete;
+
+    /// The linked program, compiling it on first use and storing the GL name in
+    /// program->backendHandle; nullptr when it does not compile or link (logged once, then
+    /// remembered in program->backendFailed).
+    const Linked* get(GLProgram* program);
+
+private:
+    const Linked* compileAndLink(GLProgram* program);
+
+    // Keyed by the program's sources and attribute bindings, so equal programs share one GL program.
+    std::unordered_map<std::string, Linked> bySource_;
+    std::unordered_set<std::string> failedSources_;  // logged once; later copies fail silently
+    // By GLProgram::getId(), never reused, unlike GL names or backendHandle left by an earlier context.
+    std::unordered_map<uint32_t, const Linked*> byProgramId_;
+};
+
+}  // namespace engine

@@ -1,0 +1,299 @@
+#include "engine/render/backends/gles2/Gles2RenderBackend.h"
+
+#include <GLES2/gl2.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+#include <vector>
+
+#include "engine/base/Log.h"
+#include "engine/platform/GLView.h"
+#include "engine/render/GLProgram.h"
+#include "engine/render/Texture2D.h"
+#include "engine/render/backends/gles2/Gles2Programs.h"
+
+namespace engine {
+
+namespace {
+constexpr const char* kTag = "Gles2RenderBackend";
+constexpr int kVerticesPerQuad = 4;
+constexpr int kIndicesPerQuad = 6;
+// 16-bit indices address 65536 vertices: longer batches are drawn in pieces of this many quads.
+constexpr uint32_t kMaxQuadsPerDraw = 16384;
+constexpr GLuint kUnbound = std::numeric_limits<GLuint>::max();
+constexpr uint8_t kOpaque = 255;
+
+// The one backend whose context owns the GPU copies of textures (Texture2D's deleter is a plain function).
+Gles2RenderBackend* gActiveBackend = nullptr;
+
+std::vector<GLushort> quadIndices()
+{
+    // Corners come bottom-left, bottom-right, top-left, top-right: two triangles sharing 1-2.
+    std::vector<GLushort> indices(static_cast<std::size_t>(kMaxQuadsPerDraw) * kIndicesPerQuad);
+    for (uint32_t quad = 0; quad < kMaxQuadsPerDraw; ++quad) {
+        const auto base = static_cast<GLushort>(quad * kVerticesPerQuad);
+        GLushort* out = &indices[static_cast<std::size_t>(quad) * kIndicesPerQuad];
+        out[0] = base;
+        out[1] = base + 1;
+        out[2] = base + 2;
+        out[3] = base + 2;
+        out[4] = base + 1;
+        out[5] = base + 3;
+    }
+    return indices;
+}
+
+GLProgram* defaultProgram(const DrawItem& item)
+{
+    return GLProgram::getBuiltin(item.texture ? GLProgram::SHADER_POSITION_TEXTURE_COLOR
+                                              : GLProgram::SHADER_POSITION_COLOR);
+}
+}  // namespace
+
+// What the GL context has bound right now, so a frame issues only the changes.
+struct Gles2RenderBackend::BoundState {
+    GLuint program = kUnbound;
+    const Gles2Programs::Linked* linked = nullptr;
+    GLuint texture = kUnbound;
+    BlendFunc blend;
+    bool blendKnown = false;
+    uint32_t enabledAttributes = 0;  // bit per attribute location
+};
+
+Gles2RenderBackend::Gles2RenderBackend(GLView* view)
+    : view_(view), programs_(std::make_unique<Gles2Programs>()), bound_(std::make_unique<BoundState>())
+{
+    GLuint buffers[2] = {0, 0};
+    glGenBuffers(2, buffers);
+    vertexBuffer_ = buffers[0];
+    indexBuffer_ = buffers[1];
+    const std::vector<GLushort> indices = quadIndices();
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)),
+                 indices.data(), GL_STATIC_DRAW);
+    // Built in advance so that custom commands find their GL names in GLProgram::backendHandle.
+    for (const char* name : {GLProgram::SHADER_POSITION_TEXTURE_COLOR, GLProgram::SHADER_POSITION_COLOR,
+                             GLProgram::SHADER_POSITION_U_COLOR}) {
+        programs_->get(GLProgram::getBuiltin(name));
+    }
+    gActiveBackend = this;
+    Texture2D::setBackendDeleter(&Gles2RenderBackend::deleteTexture);
+}
+
+Gles2RenderBackend::~Gles2RenderBackend()
+{
+    // Textures outlive the context: forget their handles so a later backend uploads them again.
+    for (const auto& [handle, texture] : textures_) {
+        auto* owner = const_cast<Texture2D*>(texture);
+        owner->backendHandle = 0;
+        owner->backendDirty = true;
+        glDeleteTextures(1, &handle);
+    }
+    if (gActiveBackend == this) {
+        gActiveBackend = nullptr;
+        Texture2D::setBackendDeleter(nullptr);
+    }
+    GLuint buffers[2] = {vertexBuffer_, indexBuffer_};
+    glDeleteBuffers(2, buffers);
+}
+
+void Gles2RenderBackend::execute(const Renderer& frame)
+{
+    drawCalls_ = 0;
+    vertices_ = 0;
+    prepareFrame(frame);
+    for (const DrawItem& item : frame.getDrawItems()) {
+        if (item.kind == DrawItem::Kind::Quads) {
+            drawQuads(frame, item);
+        } else {
+            runCustom(frame, item);
+        }
+    }
+}
+
+void Gles2RenderBackend::prepareFrame(const Renderer& frame)
+{
+    restoreState();
+    // glClear ignores the viewport: the letterbox bars are cleared black too.
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const std::vector<Vertex>& vertices = frame.getVertices();
+    // A fresh store each frame lets the driver hand out new memory instead of waiting for the last frame.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
+                 GL_STREAM_DRAW);
+}
+
+void Gles2RenderBackend::restoreState()
+{
+    *bound_ = BoundState{};
+    const Rect viewport = view_->getViewportRect();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(static_cast<GLint>(viewport.origin.x), static_cast<GLint>(viewport.origin.y),
+               static_cast<GLsizei>(viewport.size.width), static_cast<GLsizei>(viewport.size.height));
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glEnable(GL_BLEND);
+    glActiveTexture(GL_TEXTURE0);
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    // A custom command may leave arrays enabled with pointers of its own; our draws must not read them.
+    GLint maxAttributes = 0;
+    glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &maxAttributes);
+    for (GLint location = 0; location < maxAttributes; ++location) glDisableVertexAttribArray(location);
+}
+
+void Gles2RenderBackend::drawQuads(const Renderer& frame, const DrawItem& item)
+{
+    if (!bindTexture(item)) return;
+    bindProgram(item);
+    if (!bound_->linked) return;
+    if (!bound_->blendKnown || !(bound_->blend == item.blend)) {
+        glBlendFunc(item.blend.src, item.blend.dst);
+        bound_->blend = item.blend;
+        bound_->blendKnown = true;
+    }
+    if (bound_->linked->mvp >= 0) glUniformMatrix4fv(bound_->linked->mvp, 1, GL_FALSE, frame.getProjection().m);
+    for (uint32_t done = 0; done < item.quadCount; done += kMaxQuadsPerDraw) {
+        const uint32_t count = std::min(kMaxQuadsPerDraw, item.quadCount - done);
+        setVertexPointers(item.firstQuad + done);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * kIndicesPerQuad), GL_UNSIGNED_SHORT, nullptr);
+        ++drawCalls_;
+        vertices_ += static_cast<int>(count * kVerticesPerQuad);
+    }
+}
+
+bool Gles2RenderBackend::bindTexture(const DrawItem& item)
+{
+    GLuint handle = 0;
+    if (item.texture) {
+        handle = uploadTexture(*item.texture);
+        if (handle == 0) return false;
+    }
+    if (handle != bound_->texture) {
+        glBindTexture(GL_TEXTURE_2D, handle);
+        bound_->texture = handle;
+    }
+    return true;
+}
+
+void Gles2RenderBackend::bindProgram(const DrawItem& item)
+{
+    const Gles2Programs::Linked* linked = item.program ? programs_->get(item.program) : nullptr;
+    if (!linked) linked = programs_->get(defaultProgram(item));
+    if (linked && linked->handle != bound_->program) {
+        glUseProgram(linked->handle);
+        bound_->program = linked->handle;
+    }
+    bound_->linked = linked;
+}
+
+void Gles2RenderBackend::setVertexPointers(uint32_t firstQuad)
+{
+    const Gles2Programs::Linked& linked = *bound_->linked;
+    // Pointing the arrays at the batch's first quad lets every batch use indices from 0.
+    const std::size_t base = static_cast<std::size_t>(firstQuad) * kVerticesPerQuad * sizeof(Vertex);
+    const auto at = [base](std::size_t offset) { return reinterpret_cast<const void*>(base + offset); };
+    uint32_t wanted = 0;
+    if (linked.position >= 0) {
+        glVertexAttribPointer(linked.position, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), at(offsetof(Vertex, x)));
+        wanted |= 1u << linked.position;
+    }
+    if (linked.color >= 0) {
+        glVertexAttribPointer(linked.color, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), at(offsetof(Vertex, color)));
+        wanted |= 1u << linked.color;
+    }
+    if (linked.texCoord >= 0) {
+        glVertexAttribPointer(linked.texCoord, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), at(offsetof(Vertex, u)));
+        wanted |= 1u << linked.texCoord;
+    }
+    const uint32_t changed = wanted ^ bound_->enabledAttributes;
+    for (GLuint location = 0; changed >> location; ++location) {
+        if (!((changed >> location) & 1u)) continue;
+        if ((wanted >> location) & 1u) {
+            glEnableVertexAttribArray(location);
+        } else {
+            glDisableVertexAttribArray(location);
+        }
+    }
+    bound_->enabledAttributes = wanted;
+}
+
+uint32_t Gles2RenderBackend::uploadTexture(const Texture2D& texture)
+{
+    // The GPU copy is bookkeeping that the texture carries for us, hence the const_cast.
+    auto& target = const_cast<Texture2D&>(texture);
+    auto known = textures_.find(target.backendHandle);
+    const bool ours = known != textures_.end() && known->second == &texture;
+    if (ours && !target.backendDirty) return target.backendHandle;
+    if (texture.getPixels().empty()) return 0;
+
+    GLuint handle = ours ? target.backendHandle : 0;
+    if (handle == 0) {
+        glGenTextures(1, &handle);
+        textures_[handle] = &texture;
+    }
+    glBindTexture(GL_TEXTURE_2D, handle);
+    bound_->texture = handle;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texture.getPixelsWide(), texture.getPixelsHigh(), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, texture.getPixels().data());
+    target.backendHandle = handle;
+    target.backendDirty = false;
+    return handle;
+}
+
+void Gles2RenderBackend::deleteTexture(uint32_t handle)
+{
+    if (!gActiveBackend) return;
+    auto known = gActiveBackend->textures_.find(handle);
+    if (known == gActiveBackend->textures_.end()) return;
+    gActiveBackend->textures_.erase(known);
+    if (gActiveBackend->bound_->texture == handle) gActiveBackend->bound_->texture = kUnbound;
+    glDeleteTextures(1, &handle);
+}
+
+void Gles2RenderBackend::runCustom(const Renderer& frame, const DrawItem& item)
+{
+    const CustomCommand& command = frame.getCustomCommands().at(item.customIndex);
+    if (command.draw) command.draw(command.modelView);
+    restoreState();
+}
+
+bool Gles2RenderBackend::captureFrame(const std::string& path)
+{
+    const Rect viewport = view_->getViewportRect();
+    const auto width = static_cast<int>(viewport.size.width);
+    const auto height = static_cast<int>(viewport.size.height);
+    if (width <= 0 || height <= 0) {
+        log(LogPriority::Error, kTag, "capture %s: empty viewport", path.c_str());
+        return false;
+    }
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+    std::vector<uint8_t> bottomUp(rowBytes * static_cast<std::size_t>(height));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(static_cast<GLint>(viewport.origin.x), static_cast<GLint>(viewport.origin.y), width, height, GL_RGBA,
+                 GL_UNSIGNED_BYTE, bottomUp.data());
+    std::vector<uint8_t> topDown(bottomUp.size());
+    for (int row = 0; row < height; ++row) {
+        const uint8_t* from = &bottomUp[static_cast<std::size_t>(height - 1 - row) * rowBytes];
+        std::copy(from, from + rowBytes, &topDown[static_cast<std::size_t>(row) * rowBytes]);
+    }
+    // Blending may leave the framebuffer's alpha below 1; a screenshot is what the player saw: opaque.
+    for (std::size_t i = 3; i < topDown.size(); i += 4) topDown[i] = kOpaque;
+    if (stbi_write_png(path.c_str(), width, height, 4, topDown.data(), static_cast<int>(rowBytes)) == 0) {
+        log(LogPriority::Error, kTag, "capture: cannot write %s", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "engine/render/Renderer.h"
+
+namespace engine {
+
+class GLView;
+class Gles2Programs;
+
+/// Draws the Renderer's list with OpenGL ES 2.0: all quads of a frame in one stream buffer, one
+/// glDrawElements per batch, custom commands in between. Needs a current GL context for its whole
+/// life; create it after the context and destroy it before.
+class Gles2RenderBackend : public RenderBackend {
+public:
+    /// `view` gives the letterbox viewport (not owned; it must outlive the backend).
+    explicit Gles2RenderBackend(GLView* view);
+    ~Gles2RenderBackend() override;
+    Gles2RenderBackend(const Gles2RenderBackend&) = delete;
+    Gles2RenderBackend& operator=(const Gles2RenderBackend&) = delete;
+
+    void execute(const Renderer& frame) override;
+    bool wantsPixels() const override { return true; }
+    /// Reads the viewport back (call after execute, before the buffers are swapped) and writes an
+    /// opaque PNG, top row first. False, with one log line, when the file cannot be written.
+    bool captureFrame(const std::string& path) override;
+    int getDrawCallsLastFrame() const override { return drawCalls_; }
+    int getVerticesLastFrame() const override { return vertices_; }
+
+private:
+    struct BoundState;
+    void prepareFrame(const Renderer& frame);
+    void drawQuads(const Renderer& frame, const DrawItem& item);
+    void runCustom(const Renderer& frame, const DrawItem& item);
+    void restoreState();
+    bool bindTexture(const DrawItem& item);
+    void bindProgram(const DrawItem& item);
+    void setVertexPointers(uint32_t firstQuad);
+    uint32_t uploadTexture(const class Texture2D& texture);
+    static void deleteTexture(uint32_t handle);
+
+    GLView* view_;
+    std::unique_ptr<Gles2Programs> programs_;
+    uint32_t vertexBuffer_ = 0;
+    uint32_t indexBuffer_ = 0;
+    // GL texture name -> the texture holding it (entries leave through the texture's deleter), so a
+    // handle left on a texture by an earlier context is never taken for ours.
+    std::unordered_map<uint32_t, const class Texture2D*> textures_;
+    std::unique_ptr<BoundState> bound_;
+    int drawCalls_ = 0;
+    int vertices_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,174 @@
+#include "engine/scene/Sprite.h"
+
+#include <utility>
+
+#include "engine/assets/SpriteFrameCache.h"
+#include "engine/assets/TextureCache.h"
+#include "engine/render/GLProgram.h"
+#include "engine/render/Texture2D.h"
+#include "engine/scene/SpriteFrame.h"
+
+namespace engine {
+
+namespace {
+enum Corner { kBottomLeft = 0, kBottomRight = 1, kTopLeft = 2, kTopRight = 3 };
+
+Sprite* autoreleasedOrNull(Sprite* sprite, bool ok)
+{
+    if (!ok) {
+        delete sprite;
+        return nullptr;
+    }
+    sprite->autorelease();
+    return sprite;
+}
+
+/// Texture coordinates of the four corners; v = 0 is the texture's top row.
+void frameTexCoords(const SpriteFrame& frame, Vec2 uv[4])
+{
+    const Texture2D* texture = frame.getTexture();
+    const float texW = static_cast<float>(texture->getPixelsWide());
+    const float texH = static_cast<float>(texture->getPixelsHigh());
+    const Rect& r = frame.getRectInPixels();
+    const float x = r.origin.x, y = r.origin.y, w = r.size.width, h = r.size.height;
+    if (frame.isRotated()) {
+        // Stored turned 90 degrees clockwise in an h x w area: the picture's top edge runs down its right side.
+        uv[kTopLeft] = {(x + h) / texW, y / texH};
+        uv[kTopRight] = {(x + h) / texW, (y + w) / texH};
+        uv[kBottomLeft] = {x / texW, y / texH};
+        uv[kBottomRight] = {x / texW, (y + w) / texH};
+    } else {
+        uv[kTopLeft] = {x / texW, y / texH};
+        uv[kTopRight] = {(x + w) / texW, y / texH};
+        uv[kBottomLeft] = {x / texW, (y + h) / texH};
+        uv[kBottomRight] = {(x + w) / texW, (y + h) / texH};
+    }
+}
+}  // namespace
+
+Sprite* Sprite::create()
+{
+    auto* sprite = new Sprite();
+    return autoreleasedOrNull(sprite, sprite->init());
+}
+
+Sprite* Sprite::create(const std::string& filename)
+{
+    auto* sprite = new Sprite();
+    return autoreleasedOrNull(sprite, sprite->initWithFile(filename));
+}
+
+Sprite* Sprite::createWithSpriteFrameName(const std::string& frameName)
+{
+    auto* sprite = new Sprite();
+    return autoreleasedOrNull(sprite, sprite->initWithSpriteFrameName(frameName));
+}
+
+Sprite* Sprite::createWithSpriteFrame(SpriteFrame* frame)
+{
+    auto* sprite = new Sprite();
+    return autoreleasedOrNull(sprite, sprite->initWithSpriteFrame(frame));
+}
+
+Sprite* Sprite::createWithTexture(Texture2D* texture)
+{
+    auto* sprite = new Sprite();
+    return autoreleasedOrNull(sprite, sprite->initWithTexture(texture));
+}
+
+Sprite::~Sprite()
+{
+    if (frame_) frame_->release();
+}
+
+bool Sprite::init()
+{
+    if (!Node::init()) return false;
+    setAnchorPoint(Vec2::ANCHOR_MIDDLE);
+    return true;
+}
+
+bool Sprite::initWithFile(const std::string& filename)
+{
+    // The texture cache names the missing file.
+    return initWithTexture(TextureCache::getInstance()->addImage(filename));
+}
+
+bool Sprite::initWithSpriteFrameName(const std::string& frameName)
+{
+    // The frame cache names the missing frame.
+    return initWithSpriteFrame(SpriteFrameCache::getInstance()->getSpriteFrameByName(frameName));
+}
+
+bool Sprite::initWithSpriteFrame(SpriteFrame* frame)
+{
+    // Qualified: subclasses call the init* functions from their own init().
+    if (!frame || !frame->getTexture() || !Sprite::init()) return false;
+    setSpriteFrame(frame);
+    return true;
+}
+
+bool Sprite::initWithTexture(Texture2D* texture)
+{
+    if (!texture) return false;
+    return initWithSpriteFrame(SpriteFrame::createWithTexture(texture));
+}
+
+void Sprite::setSpriteFrame(const std::string& frameName)
+{
+    if (SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(frameName)) setSpriteFrame(frame);
+}
+
+void Sprite::setSpriteFrame(SpriteFrame* frame)
+{
+    if (!frame || frame == frame_) return;
+    frame->retain();
+    if (frame_) frame_->release();
+    frame_ = frame;
+    setContentSize(frame->getOriginalSize());
+}
+
+Texture2D* Sprite::getTexture() const
+{
+    return frame_ ? frame_->getTexture() : nullptr;
+}
+
+void Sprite::draw(Renderer* renderer, const Mat4& transform)
+{
+    if (!frame_ || !frame_->getTexture() || displayedOpacity_ == 0) return;
+
+    // The trimmed picture sits inside the original box, moved by the frame's offset (y up).
+    const Rect trimmed = frame_->getRect();
+    const Vec2 offset = frame_->getOffset();
+    float left = (contentSize_.width - trimmed.size.width) * 0.5f + offset.x;
+    float right = left + trimmed.size.width;
+    const float bottom = (contentSize_.height - trimmed.size.height) * 0.5f + offset.y;
+    const float top = bottom + trimmed.size.height;
+
+    Vec2 uv[4];
+    frameTexCoords(*frame_, uv);
+    if (flippedX_) {
+        const float mirroredLeft = contentSize_.width - right;
+        right = contentSize_.width - left;
+        left = mirroredLeft;
+        std::swap(uv[kBottomLeft], uv[kBottomRight]);
+        std::swap(uv[kTopLeft], uv[kTopRight]);
+    }
+
+    const unsigned alpha = displayedOpacity_;
+    const Color4B color(static_cast<uint8_t>(displayedColor_.r * alpha / 255),
+                        static_cast<uint8_t>(displayedColor_.g * alpha / 255),
+                        static_cast<uint8_t>(displayedColor_.b * alpha / 255), static_cast<uint8_t>(alpha));
+    const Vec2 corners[4] = {{left, bottom}, {right, bottom}, {left, top}, {right, top}};
+    Vertex quad[4];
+    for (int i = 0; i < 4; ++i) {
+        const Vec2 p = transform.apply(corners[i]);
+        quad[i] = Vertex{p.x, p.y, color, uv[i].x, uv[i].y};
+    }
+    // Looked up once: the lookup by name would build a string every draw.
+    static GLProgram* const kDefaultProgram = GLProgram::getBuiltin(GLProgram::SHADER_POSITION_TEXTURE_COLOR);
+    GLProgram* program = program_ ? program_ : kDefaultProgram;
+    renderer->addQuad(frame_->getTexture(), program, blend_, quad);
+}
+
+}  // namespace engine

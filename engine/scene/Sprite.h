@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+
+#include "engine/render/Renderer.h"
+#include "engine/scene/Node.h"
+
+namespace engine {
+
+class SpriteFrame;
+class Texture2D;
+
+/// A textured quad showing a sprite frame. Its content size is the frame's original size, so a
+/// trimmed frame sits where the untrimmed picture would. Anchor (0.5, 0.5) by default.
+class Sprite : public Node {
+public:
+    static Sprite* create();
+    /// A picture file found through the search paths; nullptr (one log line) when missing.
+    static Sprite* create(const std::string& filename);
+    /// A frame of the sprite-frame cache; nullptr (one log line) when missing.
+    static Sprite* createWithSpriteFrameName(const std::string& frameName);
+    static Sprite* createWithSpriteFrame(SpriteFrame* frame);
+    static Sprite* createWithTexture(Texture2D* texture);
+    ~Sprite() override;
+
+    bool init() override;
+    bool initWithFile(const std::string& filename);
+    bool initWithSpriteFrameName(const std::string& frameName);
+    bool initWithSpriteFrame(SpriteFrame* frame);
+    bool initWithTexture(Texture2D* texture);
+
+    /// Shows another frame, keeping position, scale and the rest. A missing name changes nothing.
+    void setSpriteFrame(const std::string& frameName);
+    virtual void setSpriteFrame(SpriteFrame* frame);
+    SpriteFrame* getSpriteFrame() const { return frame_; }
+    bool isFrameDisplayed(SpriteFrame* frame) const { return frame == frame_; }
+    Texture2D* getTexture() const;
+
+    void setFlippedX(bool flipped) { flippedX_ = flipped; }
+    bool isFlippedX() const { return flippedX_; }
+    void setBlendFunc(const BlendFunc& blend) { blend_ = blend; }
+    const BlendFunc& getBlendFunc() const { return blend_; }
+
+    void draw(Renderer* renderer, const Mat4& transform) override;
+
+protected:
+    SpriteFrame* frame_ = nullptr;  // retained
+    BlendFunc blend_;
+    bool flippedX_ = false;
+};
+
+}  // namespace engine

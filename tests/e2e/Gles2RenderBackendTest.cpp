@@ -1,0 +1,355 @@
+// The GLES2 backend draws what the scene graph asks for: placement, order, blending, text,
+// custom GL commands, captures and batching, read back from a real framebuffer.
+#include <GLES2/gl2.h>
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "GlesFixture.h"
+#include "engine/base/Log.h"
+#include "engine/core/Director.h"
+#include "engine/render/GLProgram.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture2D.h"
+#include "engine/render/backends/gles2/Gles2RenderBackend.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "engine/scene/SpriteFrame.h"
+#include "support/EngineFixture.h"
+
+using namespace engine;
+
+namespace {
+const Color4B kRed(220, 30, 30, 255);
+const Color4B kGreen(30, 200, 60, 255);
+const Color4B kBlue(20, 40, 230, 255);
+const Color4B kWhite(255, 255, 255, 255);
+const Color4B kBlack(0, 0, 0, 255);
+constexpr const char* kFont = "/usr/share/fonts/truetype/vlgothic/VL-PGothic-Regular.ttf";
+
+// Left half red, right half green: shows which way a rotation turned it.
+Texture2D* twoColourTexture(int width, int height)
+{
+    std::vector<uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Color4B c = x < width / 2 ? kRed : kGreen;
+            uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+            p[0] = c.r;
+            p[1] = c.g;
+            p[2] = c.b;
+            p[3] = c.a;
+        }
+    }
+    return Texture2D::createWithPixels(width, height, std::move(rgba), "two-colour");
+}
+
+// Draws a filled rectangle in its own GL calls, in node space, the way a debug overlay does.
+class GlRectNode : public Node {
+public:
+    static GlRectNode* create(const Size& size, const Color4F& color)
+    {
+        auto* node = new GlRectNode();
+        node->init();
+        node->size_ = size;
+        node->color_ = color;
+        node->autorelease();
+        return node;
+    }
+    void draw(Renderer* renderer, const Mat4& transform) override
+    {
+        renderer->addCustom(CustomCommand{transform, [this, renderer](const Mat4& modelView) {
+            GLProgram* program = GLProgram::getBuiltin(GLProgram::SHADER_POSITION_U_COLOR);
+            glUseProgram(program->backendHandle);
+            const Mat4 mvp = renderer->getProjection() * modelView;
+            glUniformMatrix4fv(glGetUniformLocation(program->backendHandle, GLProgram::UNIFORM_NAME_MVP_MATRIX), 1,
+                               GL_FALSE, mvp.m);
+            glUniform4f(glGetUniformLocation(program->backendHandle, GLProgram::UNIFORM_NAME_COLOR), color_.r,
+                        color_.g, color_.b, color_.a);
+            const GLfloat corners[] = {0, 0, size_.width, 0, 0, size_.height, size_.width, size_.height};
+            glBindBuffer(GL_ARRAY_BUFFER, 0);  // client-side array, as debug drawing does
+            glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
+            glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, corners);
+            glDisable(GL_BLEND);
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        }});
+    }
+
+private:
+    Size size_;
+    Color4F color_;
+};
+
+Sprite* addSprite(Scene* scene, Texture2D* texture, const Vec2& position, int z = 0)
+{
+    Sprite* sprite = Sprite::createWithTexture(texture);
+    sprite->setPosition(position);
+    scene->addChild(sprite, z);
+    return sprite;
+}
+}  // namespace
+
+class Gles2DrawTest : public GlesFixture {};
+
+struct Placement {
+    const char* name;
+    Vec2 anchor;
+    float rotation;
+    float scale;
+    Rect expected;  // pixels covered by a 40 x 20 sprite at (160, 240)
+};
+
+class SpritePlacementTest : public GlesFixture, public ::testing::WithParamInterface<Placement> {};
+
+TEST_P(SpritePlacementTest, CoversTheRectItsTransformGives)
+{
+    const Placement& c = GetParam();
+    Sprite* sprite = addSprite(scene(), solidTexture(40, 20, kBlue), Vec2(160, 240));
+    sprite->setAnchorPoint(c.anchor);
+    sprite->setRotation(c.rotation);
+    sprite->setScale(c.scale);
+    drawFrame();
+    EXPECT_EQ(countOff(c.expected, kBlue), 0) << c.name;
+    EXPECT_EQ(countLitAround(c.expected), 0) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpritePlacementTest,
+    ::testing::Values(Placement{"bottomLeftAnchor", Vec2(0, 0), 0, 1, Rect(160, 240, 40, 20)},
+                      Placement{"centredAnchor", Vec2(0.5f, 0.5f), 0, 1, Rect(140, 230, 40, 20)},
+                      Placement{"topRightAnchorScaled", Vec2(1, 1), 0, 2, Rect(80, 200, 80, 40)},
+                      Placement{"quarterTurn", Vec2(0.5f, 0.5f), 90, 1, Rect(150, 220, 20, 40)},
+                      Placement{"quarterTurnAboutCorner", Vec2(0, 0), 90, 1, Rect(160, 200, 20, 40)}),
+    [](const ::testing::TestParamInfo<Placement>& info) { return info.param.name; });
+
+TEST_F(Gles2DrawTest, PositiveRotationTurnsClockwise)
+{
+    Sprite* sprite = addSprite(scene(), twoColourTexture(40, 20), Vec2(160, 240));
+    sprite->setRotation(90);
+    drawFrame();
+    // Clockwise by a quarter: the right (green) half now points down, the left (red) half up.
+    EXPECT_TRUE(near(pixel(160, 230), kGreen)) << "below the centre";
+    EXPECT_TRUE(near(pixel(160, 250), kRed)) << "above the centre";
+}
+
+TEST_F(Gles2DrawTest, HigherZDrawsOnTopAndOpacityBlends)
+{
+    Sprite* red = addSprite(scene(), solidTexture(40, 40, kRed), Vec2(100, 100), 1);
+    Sprite* green = addSprite(scene(), solidTexture(40, 40, kGreen), Vec2(120, 100), 0);
+    drawFrame();
+    EXPECT_TRUE(near(pixel(110, 100), kRed)) << "red has the higher z";
+    red->setLocalZOrder(-1);
+    drawFrame();
+    EXPECT_TRUE(near(pixel(110, 100), kGreen)) << "green has the higher z now";
+
+    green->setVisible(false);
+    red->setLocalZOrder(0);
+    Sprite* white = addSprite(scene(), solidTexture(40, 40, kWhite), Vec2(250, 300));
+    white->setOpacity(128);
+    drawFrame();
+    // Half of white over black, with premultiplied blending.
+    EXPECT_TRUE(near(pixel(250, 300), Color4B(128, 128, 128, 255))) << "half-opaque white";
+    EXPECT_TRUE(near(pixel(130, 100), kBlack)) << "an invisible sprite draws nothing";
+}
+
+TEST_F(Gles2DrawTest, ColourLayerFillsItsRectangleAndBlendsPremultiplied)
+{
+    LayerColor* opaque = LayerColor::create(kBlue, 50, 60);
+    opaque->setPosition(10, 20);
+    scene()->addChild(opaque);
+    LayerColor* white = LayerColor::create(kWhite, 100, 100);
+    white->setPosition(200, 300);
+    scene()->addChild(white);
+    LayerColor* halfBlue = LayerColor::create(Color4B(0, 0, 255, 128), 100, 100);
+    halfBlue->setPosition(200, 300);
+    scene()->addChild(halfBlue);
+    drawFrame();
+    EXPECT_EQ(countOff(Rect(10, 20, 50, 60), kBlue), 0);
+    EXPECT_EQ(countLitAround(Rect(10, 20, 50, 60)), 0);
+    // (0, 0, 255) at alpha 0.5 over white: half white plus half blue.
+    EXPECT_EQ(countOff(Rect(200, 300, 100, 100), Color4B(127, 127, 255, 255)), 0);
+}
+
+TEST_F(Gles2DrawTest, LabelDrawsTextInsideItsBox)
+{
+    Label* label = Label::createWithTTF("Rolvena 123", kFont, 24);
+    ASSERT_NE(label, nullptr);
+    label->setPosition(160, 240);
+    scene()->addChild(label);
+    drawFrame();
+    const Rect box = label->getBoundingBox();
+    ASSERT_GT(box.size.width, 20.0f);
+    int lit = 0;
+    for (int y = static_cast<int>(box.getMinY()); y < static_cast<int>(box.getMaxY()); ++y) {
+        for (int x = static_cast<int>(box.getMinX()); x < static_cast<int>(box.getMaxX()); ++x) {
+            if (pixel(x, y).r > 128) ++lit;
+        }
+    }
+    EXPECT_GT(lit, 50) << "glyph pixels inside the label's box";
+    EXPECT_EQ(countLitAround(box), 0) << "nothing drawn outside it";
+}
+
+TEST_F(Gles2DrawTest, CustomCommandDrawsWithItsNodeTransformAndStateIsRestored)
+{
+    GlRectNode* custom = GlRectNode::create(Size(30, 20), Color4F(0.0f, 1.0f, 0.0f, 1.0f));
+    custom->setPosition(50, 60);
+    scene()->addChild(custom, 0);
+    // Drawn after the custom command: needs the backend's buffers, program and blending back.
+    Sprite* after = addSprite(scene(), solidTexture(40, 40, kWhite), Vec2(200, 200), 1);
+    after->setOpacity(128);
+    drawFrame();
+    EXPECT_EQ(countOff(Rect(50, 60, 30, 20), Color4B(0, 255, 0, 255)), 0);
+    EXPECT_EQ(countLitAround(Rect(50, 60, 30, 20)), 0);
+    EXPECT_TRUE(near(pixel(200, 200), Color4B(128, 128, 128, 255))) << "blending on again after the command";
+    EXPECT_EQ(backend().getDrawCallsLastFrame(), 1) << "the custom command's own draws are not counted";
+}
+
+TEST_F(Gles2DrawTest, CaptureWritesTheViewportAsPngTopRowFirst)
+{
+    addSprite(scene(), twoColourTexture(60, 30), Vec2(40, 450));
+    addSprite(scene(), solidTexture(20, 20, kBlue), Vec2(300, 10));
+    const std::string path = scratchDir() + "frame.png";
+    std::vector<uint8_t> expected;
+    view()->runBeforeNextSwap([&] {
+        ASSERT_TRUE(backend().captureFrame(path));
+        expected = readPixels(0, 0, kWidth, kHeight);
+    });
+    Director::getInstance()->mainLoop();
+    ASSERT_FALSE(expected.empty());
+
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    stbi_uc* png = stbi_load(path.c_str(), &width, &height, &channels, 4);
+    ASSERT_NE(png, nullptr) << path;
+    EXPECT_EQ(width, kWidth);
+    EXPECT_EQ(height, kHeight);
+    int mismatches = 0;
+    for (int y = 0; y < kHeight && width == kWidth && height == kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const uint8_t* file = &png[(static_cast<std::size_t>(y) * kWidth + x) * 4];
+            const uint8_t* gl = &expected[(static_cast<std::size_t>(kHeight - 1 - y) * kWidth + x) * 4];
+            if (file[0] != gl[0] || file[1] != gl[1] || file[2] != gl[2] || file[3] != 255) ++mismatches;
+        }
+    }
+    stbi_image_free(png);
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST_F(Gles2DrawTest, DirectorCaptureSeesTheFrameJustDrawn)
+{
+    LayerColor* layer = LayerColor::create(kGreen, kWidth, kHeight);
+    scene()->addChild(layer);
+    bool called = false;
+    bool ok = false;
+    std::string written;
+    Director::getInstance()->captureScreen(
+        [&](bool succeeded, const std::string& path) {
+            called = true;
+            ok = succeeded;
+            written = path;
+        },
+        "shot.png");
+    Director::getInstance()->mainLoop();
+    ASSERT_TRUE(called);
+    ASSERT_TRUE(ok);
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    stbi_uc* png = stbi_load(written.c_str(), &width, &height, &channels, 4);
+    ASSERT_NE(png, nullptr) << written;
+    EXPECT_TRUE(near(Color4B(png[0], png[1], png[2], png[3]), kGreen)) << "top-left pixel";
+    stbi_image_free(png);
+}
+
+TEST_F(Gles2DrawTest, SpritesOfOneAtlasDrawInOneCall)
+{
+    Texture2D* atlas = solidTexture(64, 64, kWhite);
+    const RefPtr<Texture2D> other(solidTexture(8, 8, kRed));  // unused until the second frame
+    for (int i = 0; i < 500; ++i) {
+        const Rect region((i % 4) * 16.0f, (i / 4 % 4) * 16.0f, 16, 16);
+        Sprite* sprite = Sprite::createWithSpriteFrame(SpriteFrame::create(atlas, region, false, Vec2::ZERO, region.size));
+        sprite->setPosition(static_cast<float>(i % 20) * 16 + 8, static_cast<float>(i / 20) * 16 + 8);
+        scene()->addChild(sprite);
+    }
+    drawFrame();
+    EXPECT_EQ(backend().getDrawCallsLastFrame(), 1);
+    EXPECT_EQ(backend().getVerticesLastFrame(), 2000);
+    EXPECT_TRUE(near(pixel(100, 100), kWhite));
+
+    // Interleaving another texture breaks every batch.
+    for (std::size_t i = 0; i < scene()->getChildrenCount(); i += 2) {
+        static_cast<Sprite*>(scene()->getChildren()[i])->setSpriteFrame(SpriteFrame::createWithTexture(other.get()));
+    }
+    drawFrame();
+    EXPECT_EQ(backend().getDrawCallsLastFrame(), 500);
+}
+
+TEST_F(Gles2DrawTest, ChangedPixelsUploadAgain)
+{
+    Texture2D* texture = solidTexture(20, 20, kRed);
+    addSprite(scene(), texture, Vec2(100, 100));
+    drawFrame();
+    ASSERT_TRUE(near(pixel(100, 100), kRed));
+    std::vector<uint8_t> blue(20 * 20 * 4);
+    for (std::size_t i = 0; i < blue.size(); i += 4) {
+        blue[i + 2] = 255;
+        blue[i + 3] = 255;
+    }
+    texture->replacePremultipliedPixels(20, 20, std::move(blue));
+    drawFrame();
+    EXPECT_TRUE(near(pixel(100, 100), Color4B(0, 0, 255, 255)));
+}
+
+TEST_F(Gles2DrawTest, TexturesUploadAgainForANewBackend)
+{
+    Texture2D* red = solidTexture(20, 20, kRed);
+    addSprite(scene(), red, Vec2(100, 100));
+    drawFrame();
+    replaceBackend();
+    // A texture made after the restart may get the GL name the old one had.
+    addSprite(scene(), solidTexture(20, 20, kGreen), Vec2(200, 100));
+    drawFrame();
+    EXPECT_TRUE(near(pixel(100, 100), kRed));
+    EXPECT_TRUE(near(pixel(200, 100), kGreen));
+}
+
+TEST_F(Gles2DrawTest, ProgramThatDoesNotCompileIsLoggedOnceAndFallsBack)
+{
+    LogCapture logs;
+    Sprite* sprite = addSprite(scene(), solidTexture(20, 20, kRed), Vec2(100, 100));
+    GLProgram* broken = GLProgram::createWithSources("void main() { syntax error }", "void main() {}");
+    broken->link();
+    sprite->setGLProgram(broken);
+    drawFrame();
+    drawFrame();
+    EXPECT_TRUE(near(pixel(100, 100), kRed)) << "drawn with the default program";
+    int failures = 0;
+    for (const auto& line : logs.entries()) {
+        if (line.priority == LogPriority::Error && line.text.find("does not compile") != std::string::npos) ++failures;
+    }
+    EXPECT_EQ(failures, 1);
+}
+
+TEST_F(Gles2DrawTest, ResizedDrawableLetterboxesTheDesignPicture)
+{
+    LayerColor* full = LayerColor::create(kWhite, kWidth, kHeight);
+    scene()->addChild(full);
+    SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), 640, 480);  // twice as wide: bars left and right
+    view()->pollEvents();
+    ASSERT_EQ(view()->getDrawableSize().width, 640.0f);
+    drawFrame();
+    const Rect viewport = view()->getViewportRect();
+    EXPECT_EQ(viewport.origin.x, 160.0f);
+    EXPECT_EQ(viewport.size.width, 320.0f);
+    // The offscreen driver keeps its 320-pixel surface, so only the left bar and the picture's
+    // left half can be read back.
+    EXPECT_EQ(countOff(Rect(160, 0, 160, 480), kWhite), 0);
+    EXPECT_TRUE(near(pixel(150, 240), kBlack)) << "left bar";
+}

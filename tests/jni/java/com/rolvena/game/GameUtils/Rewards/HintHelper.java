@@ -1,0 +1,5 @@
+package com.rolvena.game.GameUtils.Rewards;
+
+public class HintHelper {
+    public static native void hintNormCompleted(boolean completed);
+}

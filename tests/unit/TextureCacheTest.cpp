@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "AssetsTestSupport.h"
+#include "engine/assets/FileUtils.h"
+#include "engine/assets/TextureCache.h"
+#include "engine/base/Ref.h"
+#include "engine/render/Texture2D.h"
+
+using engine::FileUtils;
+using engine::Texture2D;
+using engine::TextureCache;
+
+namespace {
+
+class TextureCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedRoot_ = files->getDefaultResourceRootPath();
+        savedSearchPaths_ = files->getSearchPaths();
+        files->setDefaultResourceRootPath(ROLVENA_TEST_DATA_DIR);
+        files->setSearchPaths({"atlas"});
+        cache->removeAllTextures();
+    }
+    void TearDown() override
+    {
+        cache->removeAllTextures();
+        engine::AutoreleasePool::getInstance()->drain();
+        files->setDefaultResourceRootPath(savedRoot_);
+        files->setSearchPaths(savedSearchPaths_);
+    }
+
+    FileUtils* files = FileUtils::getInstance();
+    TextureCache* cache = TextureCache::getInstance();
+
+private:
+    std::string savedRoot_;
+    std::vector<std::string> savedSearchPaths_;
+};
+
+TEST_F(TextureCacheTest, LoadsOnceAndKeysByTheNameAsked)
+{
+    Texture2D* texture = cache->addImage("fixture.png");
+    ASSERT_NE(texture, nullptr);
+    engine::AutoreleasePool::getInstance()->drain();  // the cache keeps it alive
+    EXPECT_EQ(cache->addImage("fixture.png"), texture);
+    EXPECT_EQ(cache->getTextureForKey("fixture.png"), texture);
+    EXPECT_EQ(cache->getTextureForKey(files->fullPathForFilename("fixture.png")), nullptr);
+    EXPECT_EQ(texture->getPixelsWide(), 16);
+    EXPECT_EQ(texture->getPixelsHigh(), 8);
+
+    // Pixel (11, 4) is (0, 255, 0, 128) in the file: the texture holds it premultiplied.
+    const std::size_t at = (4 * 16 + 11) * 4;
+    EXPECT_EQ(texture->getPixels()[at + 1], 128);
+    EXPECT_EQ(texture->getPixels()[at + 3], 128);
+
+    texture->retain();
+    cache->removeTextureForKey("fixture.png");
+    EXPECT_EQ(cache->getTextureForKey("fixture.png"), nullptr);
+    EXPECT_EQ(cache->getTextureCount(), 0u);
+    Texture2D* reloaded = cache->addImage("fixture.png");
+    EXPECT_NE(reloaded->getId(), texture->getId());
+    texture->release();
+
+    cache->removeTexture(reloaded);
+    EXPECT_EQ(cache->getTextureCount(), 0u);
+}
+
+TEST_F(TextureCacheTest, MissingOrBrokenFilesGiveNullAndOneLine)
+{
+    assets_test::TempDir dir;
+    const std::string broken = dir.write("broken.png", "not a png");
+    for (const std::string& name : {std::string("nowhere.png"), broken}) {
+        const LogCapture log;
+        EXPECT_EQ(cache->addImage(name), nullptr) << name;
+        EXPECT_EQ(log.entries().size(), 1u) << name << ": " << assets_test::joined(log);
+        EXPECT_EQ(cache->getTextureCount(), 0u);
+    }
+}
+
+}  // namespace
