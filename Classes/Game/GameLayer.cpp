@@ -1,0 +1,173 @@
+#include "GameLayer.h"
+
+#include <string>
+
+#include "GameScene.h"
+#include "GameWorld.h"
+#include "InputLayer.h"
+#include "MainBackLayer.h"
+#include "engine/action/ActionInstant.h"
+#include "engine/action/ActionInterval.h"
+#include "engine/base/Log.h"
+#include "engine/core/Director.h"
+#include "engine/scene/Sprite.h"
+
+using engine::Vec2;
+
+namespace {
+constexpr int kSets = 3;
+constexpr float kCrossFade = 2.0f;         // s
+constexpr long long kMetresPerScenery = 100;
+const Vec2 kWorldPosition(80.0f, -50.0f);
+
+void hide(engine::Node* node)
+{
+    node->setVisible(false);
+    node->setOpacity(0);
+}
+}  // namespace
+
+GameLayer* GameLayer::create()
+{
+    auto* layer = new GameLayer();
+    if (layer->init()) {
+        layer->autorelease();
+        return layer;
+    }
+    delete layer;
+    return nullptr;
+}
+
+bool GameLayer::init()
+{
+    if (!engine::Node::init()) return false;
+    winSize_ = engine::Director::getInstance()->getWinSize();
+    setContentSize(winSize_);
+    center_ = Vec2(winSize_.width * 0.5f, winSize_.height * 0.5f);
+    backgroundCounter_ = 1;
+
+    initBackgroundLayers();
+
+    InputLayer* input = InputLayer::create();
+    if (!input) return false;
+    input->setTouchEnabled(true);
+    input->setTouchDelegate(this);
+    addChild(input, kTagInput, kTagInput);
+
+    world_ = GameWorld::createWorld(1.0f, 1.0f);
+    if (!world_) return false;
+    world_->setPosition(kWorldPosition);
+    addChild(world_, kTagWorld, kTagWorld);
+
+    for (int set = 1; set <= kSets; ++set) {
+        engine::Sprite* background =
+            engine::Sprite::createWithSpriteFrameName("main_back_" + std::to_string(set) + "_1.png");
+        if (!background) background = engine::Sprite::create();
+        background->setPosition(center_);
+        if (set > 1) hide(background);
+        addChild(background, kTagBackground1 + set - 1, kTagBackground1 + set - 1);
+        backgrounds_.emplace_back(background);
+    }
+    return true;
+}
+
+void GameLayer::initBackgroundLayers()
+{
+    for (int set = 1; set <= kSets; ++set) {
+        BackMainBackLayer* band = BackMainBackLayer::createLayer(set);
+        if (!band) continue;
+        band->scheduleUpdate();
+        band->setCascadeOpacityEnabled(true);
+        if (set > 1) hide(band);
+        addChild(band, kTagFarBand1 + set - 1, kTagFarBand1 + set - 1);
+        farLayers_.emplace_back(band);
+    }
+    for (int set = 1; set <= kSets; ++set) {
+        FrontMainBackLayer* band = FrontMainBackLayer::createLayer(set);
+        if (!band) continue;
+        band->scheduleUpdate();
+        band->setCascadeOpacityEnabled(true);
+        if (set > 1) hide(band);
+        addChild(band, kTagNearBand1 + set - 1, kTagNearBand1 + set - 1);
+        nearLayers_.emplace_back(band);
+    }
+}
+
+InputLayer* GameLayer::getInputLayer() const { return dynamic_cast<InputLayer*>(getChildByTag(kTagInput)); }
+
+GameScene* GameLayer::getGameScene() const { return dynamic_cast<GameScene*>(getParent()); }
+
+void GameLayer::gameStart()
+{
+    // The world first, so that within a frame the bands and the world move before this layer reads them.
+    world_->scheduleUpdate();
+    scheduleUpdate();
+}
+
+void GameLayer::gameEnd()
+{
+    for (auto& band : farLayers_) band->unscheduleUpdate();
+    for (auto& band : nearLayers_) band->unscheduleUpdate();
+    unscheduleUpdate();
+    if (GameScene* scene = getGameScene()) scene->gameEnd(false);
+}
+
+void GameLayer::update(float /*dt*/)
+{
+    const float dx = world_->getScrollDelta().x;
+    for (auto& band : farLayers_) band->setSpeed(-dx);
+    for (auto& band : nearLayers_) band->setSpeed(-dx);
+    checkChangeBackground();
+}
+
+void GameLayer::checkChangeBackground()
+{
+    GameScene* scene = getGameScene();
+    if (!scene || scene->getScore() != kMetresPerScenery * backgroundCounter_) return;
+    ++backgroundCounter_;
+    int out = 0;
+    int in = 0;
+    switch (backgroundCounter_ % kSets) {
+    case 2: out = 0; in = 1; break;
+    case 0: out = 1; in = 2; break;
+    default: out = 2; in = 0; break;
+    }
+    if (out < static_cast<int>(backgrounds_.size()) && in < static_cast<int>(backgrounds_.size())) {
+        fadeInFadeOutBackground(backgrounds_[in].get(), backgrounds_[out].get());
+    }
+    if (out < static_cast<int>(farLayers_.size()) && in < static_cast<int>(farLayers_.size())) {
+        fadeInFadeOutBackgroundLayers(farLayers_[in].get(), farLayers_[out].get());
+    }
+    if (out < static_cast<int>(nearLayers_.size()) && in < static_cast<int>(nearLayers_.size())) {
+        fadeInFadeOutBackgroundLayers(nearLayers_[in].get(), nearLayers_[out].get());
+    }
+}
+
+void GameLayer::fadeInFadeOutBackground(engine::Node* in, engine::Node* out)
+{
+    in->setVisible(true);
+    in->runAction(engine::FadeIn::create(kCrossFade));
+    out->runAction(engine::Sequence::create(engine::FadeOut::create(kCrossFade), engine::Hide::create()));
+}
+
+void GameLayer::fadeInFadeOutBackgroundLayers(engine::Node* in, engine::Node* out)
+{
+    fadeInFadeOutBackground(in, out);
+}
+
+void GameLayer::changeTouchStatus(TouchStatus status)
+{
+    engine::logDebug("GameLayer", "%s status:%d", __PRETTY_FUNCTION__, static_cast<int>(status));
+}
+
+void GameLayer::changeTouchMoved(Vec2 /*delta*/) {}
+
+void GameLayer::touchBegan(Vec2 point) { world_->touchBegan(point); }
+
+void GameLayer::touchMoved(Vec2 point) { world_->touchMoved(point); }
+
+void GameLayer::touchEnded(Vec2 point)
+{
+    engine::logDebug("GameLayer", "%s position:%f, %f", __PRETTY_FUNCTION__, point.x, point.y);
+    world_->touchEnded(point);
+}

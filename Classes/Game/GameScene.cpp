@@ -1,0 +1,283 @@
+#include "GameScene.h"
+
+#include <cstdio>
+
+#include "AppConstants.h"
+#include "ClearLayer.h"
+#include "GameLayer.h"
+#include "GameViewHelper.h"
+#include "InputLayer.h"
+#include "MenuItemSpriteFrame.h"
+#include "NativeInterface.h"
+#include "PauseLayer.h"
+#include "PrivateUserDefault.h"
+#include "SoundManager.h"
+#include "TitleLayer.h"
+#include "engine/action/ActionInstant.h"
+#include "engine/action/ActionInterval.h"
+#include "engine/assets/FileUtils.h"
+#include "engine/core/Director.h"
+#include "engine/core/Transition.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Menu.h"
+#include "engine/scene/Sprite.h"
+#include "engine/storage/UserDefault.h"
+
+using engine::Vec2;
+
+namespace {
+constexpr float kScoreFontSize = 20.0f;
+constexpr float kScoreFrameMarginX = 10.0f;  // points from the right edge
+constexpr float kScoreFrameMarginY = 5.0f;   // points from the top
+constexpr float kScoreLabelMarginX = 20.0f;
+constexpr float kPauseMenuX = 30.0f;
+constexpr uint8_t kDimmerAlpha = 128;
+constexpr float kWidePortraitScale = 0.9f;
+constexpr float kBlinkFade = 0.5f;  // s
+constexpr float kBlinkWait = 1.0f;  // s
+constexpr float kClearDelay = 2.0f;   // s between the crash and the result screen
+constexpr float kResultFade = 0.3f;   // s
+constexpr float kTitleFade = 0.8f;    // s
+constexpr int kBestPlaces = 3;
+constexpr int kLeaderboard = 1;
+const engine::Color3B kPressedGray(166, 166, 166);
+
+void clickSound() { SoundManager::getInstance()->playSound("SE_Enter.mp3", false, 1.0f, 0.0f, 1.0f); }
+}  // namespace
+
+GameScene* GameScene::sceneWithGameMode(GameMode mode) { return createWithGameMode(mode); }
+
+GameScene* GameScene::createWithGameMode(GameMode mode)
+{
+    auto* scene = new GameScene();
+    if (scene->initWithGameMode(mode)) {
+        scene->autorelease();
+        return scene;
+    }
+    delete scene;
+    return nullptr;
+}
+
+bool GameScene::initWithGameMode(GameMode mode)
+{
+    if (!engine::Scene::init()) return false;
+    gameMode_ = mode;
+    score_ = 0;
+    isGameStart_ = false;
+    isGameOver_ = false;
+    const engine::Size win = engine::Director::getInstance()->getWinSize();
+
+    engine::Sprite* frame = engine::Sprite::createWithSpriteFrameName("main_frame_score.png");
+    if (!frame) frame = engine::Sprite::create();
+    frame->setAnchorPoint(Vec2(1.0f, 1.0f));
+    frame->setPosition(win.width - kScoreFrameMarginX, win.height - kScoreFrameMarginY);
+    addChild(frame, kTagScoreFrame, kTagScoreFrame);
+    const float frameMidY = frame->getBoundingBox().getMidY();
+
+    char text[32];
+    std::snprintf(text, sizeof text, "0%s", "m");
+    if (engine::Label* label = engine::Label::createWithTTF(text, kMainFontPath, kScoreFontSize)) {
+        label->setAnchorPoint(Vec2(1.0f, 0.5f));
+        label->setPosition(win.width - kScoreLabelMarginX, frameMidY);
+        addChild(label, kTagScoreLabel, kTagScoreLabel);
+    }
+
+    MenuItemSpriteFrame* pause = MenuItemSpriteFrame::create(
+        "main_frame_pause.png", "main_frame_pause.png", [this](engine::Ref* sender) { pauseTouched(sender); });
+    if (pause) {
+        pause->setSelectedColor(kPressedGray);
+        engine::Menu* menu = engine::Menu::create(pause);
+        menu->setPosition(kPauseMenuX, frameMidY);
+        menu->setEnabled(false);
+        addChild(menu, kTagPauseMenu, kTagPauseMenu);
+    }
+
+    GameLayer* layer = GameLayer::create();
+    if (layer) addChild(layer, kTagGameLayer, kTagGameLayer);
+
+    runAction(engine::Sequence::create(engine::CallFunc::create([this] { gameTapStart(); })));
+    return true;
+}
+
+void GameScene::onEnter()
+{
+    engine::Scene::onEnter();
+    onSceneEnter(GameSceneCode::Play);
+    SoundManager::getInstance()->playBackgroundMusic("BGM_InGame.mp3", true);
+}
+
+GameLayer* GameScene::getGameLayer() const { return dynamic_cast<GameLayer*>(getChildByTag(kTagGameLayer)); }
+
+InputLayer* GameScene::getInputLayer() const
+{
+    GameLayer* layer = getGameLayer();
+    return layer ? layer->getInputLayer() : nullptr;
+}
+
+engine::Label* GameScene::getScoreLabel() const { return dynamic_cast<engine::Label*>(getChildByTag(kTagScoreLabel)); }
+
+engine::Menu* GameScene::getPauseMenu() const { return dynamic_cast<engine::Menu*>(getChildByTag(kTagPauseMenu)); }
+
+void GameScene::setPauseMenuEnabled(bool enabled)
+{
+    if (engine::Menu* menu = getPauseMenu()) menu->setEnabled(enabled);
+}
+
+void GameScene::setInputTouchEnabled(bool enabled)
+{
+    if (InputLayer* input = getInputLayer()) input->setTouchEnabled(enabled);
+}
+
+void GameScene::gameTapStart()
+{
+    const engine::Size win = engine::Director::getInstance()->getWinSize();
+    const float scale = GameViewHelper::isAspectRatioWidePortrait() ? kWidePortraitScale : 1.0f;
+
+    auto* dimmer = engine::LayerColor::create(engine::Color4B(0, 0, 0, kDimmerAlpha), win.width, win.height);
+    dimmer->setPosition(Vec2::ZERO);
+    addChild(dimmer, kTagDimmer, kTagDimmer);
+
+    float helpTop = win.height * 0.5f;
+    if (engine::Sprite* help = engine::Sprite::createWithSpriteFrameName("help_help.png")) {
+        help->setPosition(win.width * 0.5f, win.height * 0.5f);
+        help->setScale(scale);
+        addChild(help, kTagHelp, kTagHelp);
+        helpTop = help->getBoundingBox().getMaxY();
+    }
+    if (engine::Sprite* tap = engine::Sprite::createWithSpriteFrameName("main_taptostart.png")) {
+        tap->setAnchorPoint(Vec2(0.5f, 0.0f));
+        tap->setPosition(win.width * 0.5f, helpTop);
+        tap->setScale(scale);
+        addChild(tap, kTagTapToStart, kTagTapToStart);
+        using namespace engine;
+        tap->runAction(RepeatForever::create(Sequence::create(FadeIn::create(kBlinkFade), DelayTime::create(kBlinkWait),
+                                                              FadeOut::create(kBlinkFade),
+                                                              DelayTime::create(kBlinkWait))));
+    }
+}
+
+void GameScene::gameStart()
+{
+    for (int tag : {kTagTapToStart, kTagHelp, kTagDimmer}) {
+        if (engine::Node* child = getChildByTag(tag)) removeChild(child, true);
+    }
+    if (GameLayer* layer = getGameLayer()) layer->gameStart();
+    setPauseMenuEnabled(true);
+    isGameStart_ = true;
+}
+
+void GameScene::showScore()
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld%s", score_, "m");
+    if (engine::Label* label = getScoreLabel()) label->setString(text);
+}
+
+void GameScene::updateScore(long long distance)
+{
+    if (distance <= score_) return;
+    score_ = distance;
+    showScore();
+}
+
+void GameScene::addScore(long long delta)
+{
+    if (!isGameStart_) return;
+    score_ += delta;
+    showScore();
+}
+
+void GameScene::gameEnd(bool /*flag*/)
+{
+    if (isGameOver_) return;
+    isGameOver_ = true;
+    setPauseMenuEnabled(false);
+    SoundManager::getInstance()->stopBackgroundMusic();
+    runAction(engine::Sequence::create(engine::DelayTime::create(kClearDelay),
+                                       engine::CallFunc::create([this] { gameClear(); })));
+}
+
+void GameScene::gameClear()
+{
+    SoundManager::getInstance()->stopAllSound();
+    isGameOver_ = true;
+    setPauseMenuEnabled(false);
+    setInputTouchEnabled(false);
+    rankingReportScore(score_, kLeaderboard);
+    if (insertBestScore(gameMode_, score_)) engine::UserDefault::getInstance()->flush();
+    engine::Director::getInstance()->replaceScene(
+        engine::TransitionFade::create(kResultFade, ClearLayer::sceneWithResult(gameMode_, score_)));
+}
+
+bool GameScene::insertBestScore(GameMode mode, long long score)
+{
+    for (int place = 1; place <= kBestPlaces; ++place) {
+        if (!(getBestPoint(mode, place) < score)) continue;
+        long long carry = getBestPoint(mode, place);
+        setBestPoint(mode, place, score);
+        for (int below = place + 1; below <= kBestPlaces; ++below) {
+            const long long displaced = getBestPoint(mode, below);
+            setBestPoint(mode, below, carry);
+            carry = displaced;
+        }
+        return true;
+    }
+    return false;
+}
+
+void GameScene::pauseGame(bool flag)
+{
+    onSceneEnter(GameSceneCode::Pause);
+    if (!getChildByTag(kTagPauseLayer)) {
+        if (PauseLayer* overlay = PauseLayer::create(this, flag)) addChild(overlay, kTagPauseLayer, kTagPauseLayer);
+    }
+    setPauseMenuEnabled(false);
+    setInputTouchEnabled(false);
+    engine::Director::getInstance()->pause();
+    SoundManager::getInstance()->pauseBackgroundMusic();
+}
+
+void GameScene::pauseTouched(engine::Ref* /*sender*/) { pauseGame(false); }
+
+void GameScene::restartTouched()
+{
+    clickSound();
+    engine::Director::getInstance()->resume();
+    SoundManager::getInstance()->resumeBackgroundMusic();
+    setPauseMenuEnabled(true);
+    setInputTouchEnabled(true);
+}
+
+void GameScene::titleTouched()
+{
+    clickSound();
+    stopAllActions();
+    isGameOver_ = true;
+    engine::Director::getInstance()->resume();
+    engine::Director::getInstance()->replaceScene(engine::TransitionFade::create(kTitleFade, TitleLayer::scene()));
+}
+
+void GameScene::moreAppsTouched()
+{
+    clickSound();
+    launchWebView("quelto_appinfo");
+    reportFlurryWithEvent("P_QUELTO_APPS");
+}
+
+long long GameScene::getBestPoint(GameMode mode, int index)
+{
+    switch (mode) {
+    case GameMode::Normal: return PrivateUserDefault::getNormalBestScore(index);
+    case GameMode::Premium: return PrivateUserDefault::getPremiumBestScore(index);
+    }
+    return 0;
+}
+
+void GameScene::setBestPoint(GameMode mode, int index, long long distance)
+{
+    switch (mode) {
+    case GameMode::Normal: PrivateUserDefault::setNormalBestScore(index, distance); break;
+    case GameMode::Premium: PrivateUserDefault::setPremiumBestScore(index, distance); break;
+    }
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "engine/scene/Scene.h"
+
+class GameLayer;
+class InputLayer;
+namespace engine {
+class Label;
+class Menu;
+class Ref;
+}  // namespace engine
+
+/// The mode a run is played in; it selects the table of best distances.
+enum class GameMode : int { Normal = 0, Premium = 1 };
+
+/// Commands of the pause overlay, answered by the play scene.
+class PauseDelegate {
+public:
+    virtual void restartTouched() {}
+    virtual void titleTouched() {}
+    virtual void moreAppsTouched() {}
+    virtual void playTouched() {}
+};
+
+/// The play screen: score display, pause button, tap-to-start, run flow and the best distances.
+class GameScene : public engine::Scene, public PauseDelegate {
+public:
+    enum Tag {
+        kTagGameLayer = 1,
+        kTagScoreFrame = 6,
+        kTagScoreLabel = 7,
+        kTagPauseMenu = 8,
+        kTagDimmer = 9,
+        kTagTapToStart = 200,
+        kTagHelp = 302,
+        kTagPauseLayer = 303,
+    };
+
+    static GameScene* sceneWithGameMode(GameMode mode);
+    static GameScene* createWithGameMode(GameMode mode);
+    bool initWithGameMode(GameMode mode);
+
+    void onEnter() override;
+
+    void gameTapStart();
+    void gameStart();
+    void gameEnd(bool flag);
+    void gameClear();
+    void pauseGame(bool flag);
+    void pauseTouched(engine::Ref* sender);
+
+    void restartTouched() override;
+    void titleTouched() override;
+    void moreAppsTouched() override;
+
+    void updateScore(long long distance);
+    void addScore(long long delta);
+
+    virtual GameMode getGameMode() const { return gameMode_; }
+    virtual long long getScore() const { return score_; }
+    virtual void setScore(long long score) { score_ = score; }
+    virtual bool getIsGameStart() const { return isGameStart_; }
+    virtual void setIsGameStart(bool start) { isGameStart_ = start; }
+    virtual bool getIsGameOver() const { return isGameOver_; }
+    virtual void setIsGameOver(bool over) { isGameOver_ = over; }
+
+    GameLayer* getGameLayer() const;
+    InputLayer* getInputLayer() const;
+    engine::Label* getScoreLabel() const;
+    engine::Menu* getPauseMenu() const;
+
+    /// Stored best distance at `index` (1 = best) of the mode's table; 0 for a mode without one.
+    static long long getBestPoint(GameMode mode, int index);
+    static void setBestPoint(GameMode mode, int index, long long distance);
+
+private:
+    GameScene() = default;
+    void showScore();
+    void setPauseMenuEnabled(bool enabled);
+    void setInputTouchEnabled(bool enabled);
+    /// Puts `score` into the mode's top three; true when the table changed.
+    static bool insertBestScore(GameMode mode, long long score);
+
+    GameMode gameMode_ = GameMode::Normal;
+    long long score_ = 0;
+    bool isGameStart_ = false;
+    bool isGameOver_ = false;
+};

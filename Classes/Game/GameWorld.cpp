@@ -1,0 +1,331 @@
+#include "GameWorld.h"
+
+#include <chrono>
+
+#include "CarSprite.h"
+#include "GameLayer.h"
+#include "GameScene.h"
+#include "ItemSprite.h"
+#include "MyContactListener.h"
+#include "PhysicsScale.h"
+#include "PrivateUserDefault.h"
+#include "RoadSprite.h"
+#include "SoundManager.h"
+#include "WorldTags.h"
+#include "engine/action/ActionEase.h"
+#include "engine/action/ActionInterval.h"
+#include "engine/base/Log.h"
+#include "engine/core/Director.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Sprite.h"
+
+using engine::Vec2;
+
+namespace {
+constexpr float kStep = 1.0f / 60.0f;  // s, whatever the frame time
+constexpr int kVelocityIterations = 8;
+constexpr int kPositionIterations = 1;
+constexpr float kGravity = -10.0f;            // m/s^2
+constexpr float kTouchStartVelocity = 1.2f;   // rad/s, reset by touches before the wheelie
+constexpr float kControlStep = 0.1f;          // rad/s per frame
+constexpr float kReleaseMinVelocity = -2.0f;  // rad/s
+constexpr float kReleaseMaxTilt = -60.0f;     // degrees; beyond it releasing no longer pulls the nose down
+constexpr float kTipOverRotation = -89.0f;    // degrees
+constexpr float kPointsPerScoreMetre = 80.0f;
+constexpr float kRockThrowX = 15.0f;  // m/s, rear wheel
+constexpr float kRockThrowY = 25.0f;
+constexpr float kStartBlockHalfWidth = 1.5f;  // m
+constexpr float kStartBlockHalfHeight = 1.0f;
+constexpr float kStartBlockX = -3.125f;       // m
+constexpr float kStartBlockLift = 30.0f;      // points above the first piece's top
+constexpr float kStartBlockFriction = 0.9f;
+constexpr float kStartRoadX = -319.5f;        // points
+constexpr float kRoadHeightRatio = 0.3f;      // of the view height
+constexpr float kMarkerLift = 50.0f;          // points above the view height
+constexpr float kMarkerSignDrop = 100.0f;
+constexpr float kMarkerStarLift = 22.5f;
+}  // namespace
+
+GameWorld* GameWorld::createWorld(float carScale, float unused)
+{
+    auto* node = new GameWorld();
+    if (node->init(carScale, unused)) {
+        node->autorelease();
+        return node;
+    }
+    delete node;
+    return nullptr;
+}
+
+GameWorld::~GameWorld()
+{
+    // The nodes that bodies carry never touch their bodies again; the world can go first.
+    if (world) world->SetContactListener(nullptr);
+    delete world;
+}
+
+bool GameWorld::init(float scale, float /*unused*/)
+{
+    if (!engine::Node::init()) return false;
+    winSize = engine::Director::getInstance()->getWinSize();
+    scrollDelta = Vec2::ZERO;
+    carScale = scale;
+
+    world = new b2World(b2Vec2(0.0f, kGravity));
+    isTouching = false;
+    isWheelieStarted = false;
+    isTouchedOnce = false;
+    angularVelocity = 0.0f;
+    itemChance = 0.0f;
+
+    loadMap();
+
+    car = CarSprite::createCar();
+    if (!car) return false;
+    car->setBottom(roads.front()->getBoundingBox().getMaxY());
+    car->setScale(carScale);
+    addChild(car, kTagCar, kTagCar);
+    car->setWorld(world);
+    car->createBody();
+    car->scheduleUpdate();
+    addChild(car->getWheelLeftSprite(), kTagRearWheel, kTagRearWheel);
+    addChild(car->getWheelRightSprite(), kTagFrontWheel, kTagFrontWheel);
+
+    initStartPoint();
+
+    lastCarPos = toPoints(car->getCarBody()->GetPosition());
+    setPosition(lastCarPos);
+
+    contactListener = std::make_unique<MyContactListener>();
+    world->SetContactListener(contactListener.get());
+
+    if (PrivateUserDefault::getNormalBestScore(1) >= 1) addBestMarker();
+    return true;
+}
+
+void GameWorld::addBestMarker()
+{
+    Vec2 p(PrivateUserDefault::getBestPosition(), winSize.height + kMarkerLift);
+    if (auto* line = engine::Sprite::createWithSpriteFrameName("main_check_point.png")) {
+        line->setAnchorPoint(Vec2(0.5f, 1.0f));
+        line->setPosition(p);
+        line->setName("bestScoreLine");
+        addChild(line, kTagBestMarker);
+    }
+    p.y -= kMarkerSignDrop;
+    if (auto* sign = engine::Sprite::createWithSpriteFrameName("main_best_1.png")) {
+        sign->setAnchorPoint(Vec2(0.5f, 0.0f));
+        sign->setPosition(p);
+        addChild(sign, kTagBestMarker);
+    }
+    if (auto* star = engine::Sprite::createWithSpriteFrameName("main_best_2.png")) {
+        star->setAnchorPoint(Vec2(0.5f, 0.5f));
+        star->setPosition(p.x, p.y + kMarkerStarLift);
+        addChild(star, kTagBestMarker);
+        using namespace engine;
+        star->runAction(RepeatForever::create(Sequence::create(
+            Spawn::create(EaseOut::create(ScaleTo::create(0.15f, 0.8f), 0.3f), FadeOut::create(0.15f)),
+            Spawn::create(EaseIn::create(ScaleTo::create(0.3f, 1.2f), 0.3f), FadeIn::create(0.15f)),
+            EaseInOut::create(ScaleTo::create(0.3f, 1.0f), 0.3f))));
+    }
+}
+
+void GameWorld::initStartPoint()
+{
+    const float top = roads.front()->getBoundingBox().getMaxY();
+    b2BodyDef blockDef;
+    blockDef.type = b2_staticBody;
+    blockDef.position.Set(kStartBlockX, (top + kStartBlockLift) / kPointsPerMeter);
+    startBlock = world->CreateBody(&blockDef);
+    b2PolygonShape box;
+    box.SetAsBox(kStartBlockHalfWidth, kStartBlockHalfHeight);
+    b2FixtureDef fixture;
+    fixture.shape = &box;
+    fixture.density = 1.0f;
+    fixture.friction = kStartBlockFriction;
+    startBlock->CreateFixture(&fixture);
+
+    startRoad = RoadSprite::createRoad(1, Vec2::ZERO, Vec2::ZERO, Vec2::ZERO);
+    startRoad->setPosition(kStartRoadX, winSize.height * kRoadHeightRatio);
+    addChild(startRoad, kTagRoad, kTagRoad);
+    startRoad->setWorld(world);
+    startRoad->createBody();
+
+    startFill = makeFill(startRoad);
+}
+
+void GameWorld::onEnter() { engine::Node::onEnter(); }
+void GameWorld::onExit() { engine::Node::onExit(); }
+
+GameScene* GameWorld::getGameScene() const
+{
+    auto* layer = dynamic_cast<GameLayer*>(getParent());
+    return layer ? layer->getGameScene() : nullptr;
+}
+
+long long GameWorld::currentScore() const
+{
+    const GameScene* scene = getGameScene();
+    return scene ? scene->getScore() : 0;
+}
+
+void GameWorld::gas() { car->gas(); }
+
+void GameWorld::update(float /*dt*/)
+{
+    const int front = contactListener->getRightWheelContact();
+    const int rear = contactListener->getLeftWheelContact();
+    const bool alive = !car->getIsDead();
+
+    if (isTouchedOnce && !isWheelieStarted && front <= 0) isWheelieStarted = true;
+
+    if (alive) {
+        if (car->getRotation() < kTipOverRotation && rear > 0) {
+            crash("tipped over");
+        } else if (isWheelieStarted && front > 0) {
+            crash("front wheel down");
+        }
+    }
+
+    if (isTouching && !car->getIsDead()) {
+        angularVelocity += kControlStep;
+        gas();
+        car->getCarBody()->SetAngularVelocity(angularVelocity);
+    } else {
+        if (front <= 0) {
+            if (car->getRotation() > kReleaseMaxTilt && angularVelocity > kReleaseMinVelocity) {
+                angularVelocity -= kControlStep;
+            }
+            if (!car->getIsDead()) car->getCarBody()->SetAngularVelocity(angularVelocity);
+        }
+        if (!car->getIsDead()) car->unTouch();
+    }
+
+    const auto stepStart = std::chrono::steady_clock::now();
+    world->Step(kStep, kVelocityIterations, kPositionIterations);
+    lastStepSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stepStart).count();
+    world->DebugDraw();
+
+    syncNodesToBodies();
+
+    if (!car->getIsDead()) {
+        const Vec2 carPos = toPoints(car->getCarBody()->GetPosition());
+        scrollDelta = carPos - lastCarPos;
+        setPositionX(getPositionX() - scrollDelta.x);
+        car->setPosition(carPos);
+        lastCarPos = carPos;
+    } else {
+        scrollDelta = Vec2::ZERO;
+    }
+
+    updateRoad();
+    if (fills.size() > 3) dropOldestPiece();
+
+    if (frameTouchesRoad()) {
+        crash("frame on road");
+        return;
+    }
+
+    updateScore();
+    if (!car->getIsDead()) checkItem();
+}
+
+void GameWorld::syncNodesToBodies()
+{
+    for (b2Body* body = world->GetBodyList(); body; body = body->GetNext()) {
+        engine::Node* node = nodeOf(body);
+        if (!node) continue;
+        node->setPosition(toPoints(body->GetPosition()));
+        node->setRotation(-(body->GetAngle() * kDegreesPerRadian));
+    }
+}
+
+void GameWorld::dropOldestPiece()
+{
+    removeChild(fills.front(), true);
+    fills.erase(fills.begin());
+    RoadSprite* oldest = roads.front();
+    world->DestroyBody(oldest->getRoadBody());
+    oldest->setRoadBody(nullptr);
+    removeChild(oldest, true);
+    roads.erase(roads.begin());
+}
+
+bool GameWorld::frameTouchesRoad() const
+{
+    for (const MyContact& contact : contactListener->contacts) {
+        const engine::Node* a = nodeOf(contact.fixtureA->GetBody());
+        const engine::Node* b = nodeOf(contact.fixtureB->GetBody());
+        if (!a || !b) continue;
+        if ((a->getTag() == kTagCar && b->getTag() == kTagRoad) || (a->getTag() == kTagRoad && b->getTag() == kTagCar)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void GameWorld::crash(const char* reason)
+{
+    crashReason = reason;
+    car->setIsDead(true);
+    // Destroying the bodies ends their contacts (the listener hears EndContact for each).
+    world->DestroyBody(car->getCarBody());
+    world->DestroyBody(car->getWheelLeftBody());
+    world->DestroyBody(car->getWheelRightBody());
+    car->setCarBody(nullptr);
+    car->setWheelLeftBody(nullptr);
+    car->setWheelRightBody(nullptr);
+    car->playerDie();
+    if (auto* layer = dynamic_cast<GameLayer*>(getParent())) layer->gameEnd();
+    const float x = car->getPositionX();
+    if (x >= PrivateUserDefault::getBestPosition()) PrivateUserDefault::setBestPosition(x);
+    SoundManager::getInstance()->playSound("SE_GameOver.mp3", false, 1.0f, 0.0f, 1.0f);
+}
+
+void GameWorld::updateScore()
+{
+    const long long metres = static_cast<long long>(
+        static_cast<float>(static_cast<long long>(car->getPositionX())) / kPointsPerScoreMetre);
+    if (metres < 0 || car->getIsDead()) return;
+    if (GameScene* scene = getGameScene()) scene->updateScore(metres);
+}
+
+void GameWorld::checkItem()
+{
+    const engine::Rect front = car->getWheelRightSprite()->getBoundingBox();
+    const engine::Rect rear = car->getWheelLeftSprite()->getBoundingBox();
+    for (auto it = items.begin(); it != items.end(); ++it) {
+        ItemSprite* rock = *it;
+        const engine::Rect box = rock->getBoundingBox();
+        if (!box.intersectsRect(front) && !box.intersectsRect(rear)) continue;
+        car->getWheelLeftBody()->SetLinearVelocity(b2Vec2(kRockThrowX, kRockThrowY));
+        world->DestroyBody(rock->getItemBody());
+        items.erase(it);
+        removeChild(rock, true);
+        SoundManager::getInstance()->playSound("SE_Jump.mp3", false, 1.0f, 0.0f, 1.0f);
+        return;
+    }
+}
+
+void GameWorld::touchBegan(Vec2 /*point*/)
+{
+    isTouching = true;
+    if (!isWheelieStarted) {
+        angularVelocity = kTouchStartVelocity;
+        if (contactListener->getRightWheelContact() <= 0) isWheelieStarted = true;
+        if (!isWheelieStarted) isTouchedOnce = true;
+    }
+}
+
+void GameWorld::touchMoved(Vec2 /*point*/) {}
+
+void GameWorld::touchEnded(Vec2 /*point*/)
+{
+    isTouching = false;
+    isTouchedOnce = true;
+    if (!isWheelieStarted) {
+        angularVelocity = kTouchStartVelocity;
+        if (contactListener->getRightWheelContact() <= 0) isWheelieStarted = true;
+    }
+    engine::logDebug("GameWorld", "velocity %f", angularVelocity);
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <box2d/box2d.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/base/Types.h"
+#include "engine/scene/Node.h"
+
+class CarSprite;
+class GameScene;
+class ItemSprite;
+class MyContactListener;
+class RoadSprite;
+namespace engine {
+class LayerColor;
+}
+
+/// One run of the ride: the physics world, the bicycle, the road stream, rocks, the contact
+/// listener and the best-distance marker. Each frame it turns the finger into the frame's
+/// rotation, steps the physics, moves nodes onto bodies, scrolls, lays road, applies the crash
+/// rules, reports the score and handles rock hits.
+class GameWorld : public engine::Node {
+public:
+    static GameWorld* createWorld(float carScale, float unused);
+    virtual bool init(float carScale, float unused);
+    virtual void touchBegan(engine::Vec2 point);
+    virtual void touchMoved(engine::Vec2 point);
+    virtual void touchEnded(engine::Vec2 point);
+    ~GameWorld() override;
+    void onEnter() override;
+    void onExit() override;
+    void update(float dt) override;
+
+    CarSprite* getCar() const { return car; }
+    void gas();
+    void reverse() {}
+    void checkGameOver() {}
+    void updateScore();
+    void initStartPoint();
+    void checkItem();
+
+    // Road stream.
+    void loadMap();
+    void updateRoad();
+    int getRandomRoad();
+    int getEasyGroup();
+    int getNormalGroup();
+    int getHardGroup();
+    bool isSetItemInRoad(int id);
+
+    engine::Vec2 getScrollDelta() const { return scrollDelta; }
+    b2World* getPhysicsWorld() const { return world; }
+    MyContactListener* getContactListener() const { return contactListener.get(); }
+    const std::vector<RoadSprite*>& getRoads() const { return roads; }
+    const std::vector<engine::LayerColor*>& getFills() const { return fills; }
+    const std::vector<ItemSprite*>& getItems() const { return items; }
+    RoadSprite* getStartRoad() const { return startRoad; }
+    b2Body* getStartBlock() const { return startBlock; }
+    bool getIsTouching() const { return isTouching; }
+    float getAngularVelocity() const { return angularVelocity; }
+    bool getIsWheelieStarted() const { return isWheelieStarted; }
+    bool getIsTouchedOnce() const { return isTouchedOnce; }
+    float getItemChance() const { return itemChance; }
+    /// The play scene above the parent layer, or nullptr (a bare world in tests).
+    GameScene* getGameScene() const;
+    /// Set by the crash: which rule ended the run ("front wheel down", "tipped over", "frame on road").
+    const char* getCrashReason() const { return crashReason; }
+    /// Development switch (--no-rocks): the rock draws still happen, but no rock is laid.
+    static void setRocksEnabled(bool enabled);
+    static bool getRocksEnabled();
+    /// Time spent in b2World::Step during the last update, in seconds (benchmarks read it).
+    double getLastStepSeconds() const { return lastStepSeconds; }
+
+private:
+    GameWorld() = default;
+    void crash(const char* reason);
+    bool frameTouchesRoad() const;
+    void syncNodesToBodies();
+    void dropOldestPiece();
+    void layPiece(RoadSprite* piece, engine::Vec2 s, engine::Vec2 e);
+    void addFill(RoadSprite* piece);
+    void addBestMarker();
+    engine::LayerColor* makeFill(RoadSprite* piece);
+    long long currentScore() const;
+
+    engine::Size winSize;
+    engine::Vec2 lastCarPos;
+    b2World* world = nullptr;
+    CarSprite* car = nullptr;
+    std::vector<RoadSprite*> roads;         // children of this node
+    std::vector<engine::LayerColor*> fills;  // children of this node
+    std::vector<ItemSprite*> items;          // children of this node
+    std::unique_ptr<MyContactListener> contactListener;
+    RoadSprite* startRoad = nullptr;
+    b2Body* startBlock = nullptr;
+    engine::LayerColor* startFill = nullptr;
+    bool isTouching = false;
+    float angularVelocity = 0.0f;  // rad/s counter-clockwise imposed on the frame
+    bool isWheelieStarted = false;
+    bool isTouchedOnce = false;
+    float itemChance = 0.0f;  // percent
+    float carScale = 1.0f;
+    engine::Vec2 scrollDelta;
+    const char* crashReason = nullptr;
+    double lastStepSeconds = 0.0;
+};

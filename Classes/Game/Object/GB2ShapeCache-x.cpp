@@ -1,0 +1,269 @@
+#include "GB2ShapeCache-x.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "engine/assets/FileUtils.h"
+#include "engine/base/Log.h"
+#include "engine/core/Director.h"
+
+using engine::Value;
+using engine::ValueMap;
+using engine::ValueVector;
+using engine::Vec2;
+
+namespace {
+
+constexpr const char* kTag = "GB2ShapeCache";
+
+[[noreturn]] void defaultAssert(const char* message)
+{
+    engine::log(engine::LogPriority::Error, kTag, "Assert failed: %s", message);
+    std::abort();
+}
+
+GB2ShapeCache::AssertHandler gAssertHandler = defaultAssert;
+
+void check(bool condition, const char* message)
+{
+    if (!condition) {
+        gAssertHandler(message);
+        std::abort();  // a handler that returns must not let loading go on
+    }
+}
+
+const Value& require(const ValueMap& map, const char* key, Value::Type type)
+{
+    const auto found = map.find(key);
+    const bool present = found != map.end();
+    bool typeOk = present && found->second.getType() == type;
+    if (present && (type == Value::Type::Float || type == Value::Type::Integer)) {
+        const Value::Type t = found->second.getType();
+        typeOk = t == Value::Type::Float || t == Value::Type::Integer;
+    }
+    if (!typeOk) {
+        engine::log(engine::LogPriority::Error, kTag, "shape file: missing or wrong key \"%s\"", key);
+        check(false, "shape file: missing or malformed key");
+    }
+    return found->second;
+}
+
+float requireNumber(const ValueMap& map, const char* key)
+{
+    const float v = require(map, key, Value::Type::Float).asFloat();
+    check(std::isfinite(v), "shape file: number out of range");
+    return v;
+}
+
+Vec2 requirePoint(const ValueMap& map, const char* key)
+{
+    Vec2 p;
+    check(parseShapePoint(require(map, key, Value::Type::String).asString(), p), "shape file: malformed point");
+    return p;
+}
+
+bool requireBool(const ValueMap& map, const char* key)
+{
+    const auto found = map.find(key);
+    const bool ok = found != map.end() &&
+                    (found->second.getType() == Value::Type::Bool || found->second.getType() == Value::Type::Integer);
+    if (!ok) check(false, "shape file: missing or malformed key");
+    return found->second.asBool();
+}
+
+bool isBodyForTables(const std::string& name) { return name != "car" && name != "egg"; }
+
+/// Appends `def` at the end of the list that `tail` points into.
+void append(FixtureDef**& tail, std::unique_ptr<FixtureDef> def)
+{
+    *tail = def.release();
+    tail = &(*tail)->next;
+}
+
+std::unique_ptr<FixtureDef> polygonFixture(const b2FixtureDef& common, const ValueVector& polygon, float toMetresX,
+                                           float toMetresY)
+{
+    check(polygon.size() <= static_cast<size_t>(b2_maxPolygonVertices),
+          "polygonArray.capacity() <= b2_maxPolygonVertices");
+    b2Vec2 vertices[b2_maxPolygonVertices];
+    int count = 0;
+    for (const Value& pointValue : polygon) {
+        Vec2 p;
+        check(pointValue.getType() == Value::Type::String && parseShapePoint(pointValue.asString(), p),
+              "shape file: malformed point");
+        vertices[count++] = b2Vec2(p.x * toMetresX, p.y * toMetresY);
+    }
+    if (count < 3) {
+        engine::log(engine::LogPriority::Error, kTag, "shape file: polygon of %d points skipped", count);
+        return nullptr;
+    }
+    auto shape = std::make_unique<b2PolygonShape>();
+    shape->Set(vertices, count);
+    auto def = std::make_unique<FixtureDef>();
+    def->fixture = common;
+    def->fixture.shape = shape.release();
+    return def;
+}
+
+std::unique_ptr<FixtureDef> circleFixture(const b2FixtureDef& common, const ValueMap& fixture, float toMetres)
+{
+    const ValueMap& circle = require(fixture, "circle", Value::Type::Map).asValueMap();
+    const float radius = requireNumber(circle, "radius");
+    const Vec2 position = requirePoint(circle, "position");
+    auto shape = std::make_unique<b2CircleShape>();
+    shape->m_radius = radius * toMetres;
+    shape->m_p = b2Vec2(position.x * toMetres, position.y * toMetres);
+    auto def = std::make_unique<FixtureDef>();
+    def->fixture = common;
+    def->fixture.shape = shape.release();
+    return def;
+}
+
+}  // namespace
+
+bool parseShapePoint(const std::string& text, Vec2& out)
+{
+    const char* s = text.c_str();
+    auto skipSpaces = [&s] { while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\r') ++s; };
+    auto number = [&s](float& value) {
+        char* end = nullptr;
+        const float v = std::strtof(s, &end);
+        if (end == s || !std::isfinite(v)) return false;
+        value = v;
+        s = end;
+        return true;
+    };
+    skipSpaces();
+    if (*s++ != '{') return false;
+    skipSpaces();
+    float x = 0.0f, y = 0.0f;
+    if (!number(x)) return false;
+    skipSpaces();
+    if (*s++ != ',') return false;
+    skipSpaces();
+    if (!number(y)) return false;
+    skipSpaces();
+    if (*s++ != '}') return false;
+    skipSpaces();
+    if (*s != '\0') return false;
+    out = Vec2(x, y);
+    return true;
+}
+
+FixtureDef::~FixtureDef()
+{
+    delete fixture.shape;
+    // Iterative, so a long list cannot overflow the stack.
+    FixtureDef* rest = next;
+    while (rest) {
+        FixtureDef* following = rest->next;
+        rest->next = nullptr;
+        delete rest;
+        rest = following;
+    }
+}
+
+BodyDef::~BodyDef() { delete fixtures; }
+
+GB2ShapeCache* GB2ShapeCache::sharedGB2ShapeCache()
+{
+    static GB2ShapeCache* instance = [] {
+        auto* cache = new GB2ShapeCache();
+        cache->init();
+        return cache;
+    }();
+    return instance;
+}
+
+GB2ShapeCache::~GB2ShapeCache() { reset(); }
+
+void GB2ShapeCache::setAssertHandler(AssertHandler handler) { gAssertHandler = handler ? handler : defaultAssert; }
+
+void GB2ShapeCache::reset()
+{
+    for (auto& entry : shapeObjects) delete entry.second;
+    shapeObjects.clear();
+}
+
+void GB2ShapeCache::addShapesWithFile(const std::string& plist, float scaleX, float scaleY)
+{
+    const std::string path = engine::FileUtils::getInstance()->fullPathForFilename(plist);
+    check(!path.empty(), "shape file: not found");
+    const ValueMap root = engine::FileUtils::getInstance()->getValueMapFromFile(path);
+    check(!root.empty(), "shape file: unreadable");
+    addShapesWithDictionary(root, plist, scaleX, scaleY);
+}
+
+void GB2ShapeCache::addShapesWithDictionary(const ValueMap& root, const std::string& name, float scaleX,
+                                            float scaleY)
+{
+    const ValueMap& metadata = require(root, "metadata", Value::Type::Map).asValueMap();
+    const float ptm = requireNumber(metadata, "ptm_ratio");
+    check(ptm != 0.0f, "shape file: ptm_ratio is 0");
+    ptmRatio = ptm;
+    engine::logDebug(kTag, "ptmRatio = %f", ptmRatio);
+    const float csf = engine::Director::getInstance()->getContentScaleFactor();
+    const float toMetres = 1.0f / ptmRatio / csf;
+
+    const ValueMap& bodies = require(root, "bodies", Value::Type::Map).asValueMap();
+    for (const auto& [bodyName, bodyValue] : bodies) {
+        check(bodyValue.getType() == Value::Type::Map, "shape file: malformed body");
+        const ValueMap& body = bodyValue.asValueMap();
+        auto bodyDef = std::make_unique<BodyDef>();
+        bodyDef->anchorPoint = requirePoint(body, "anchorpoint");
+        if (isBodyForTables(bodyName)) arrAnchorPoints.emplace(bodyName, bodyDef->anchorPoint);
+
+        FixtureDef** tail = &bodyDef->fixtures;
+        for (const Value& fixtureValue : require(body, "fixtures", Value::Type::Vector).asValueVector()) {
+            check(fixtureValue.getType() == Value::Type::Map, "shape file: malformed fixture");
+            const ValueMap& fixture = fixtureValue.asValueMap();
+            b2FixtureDef common;
+            common.filter.categoryBits = static_cast<uint16_t>(require(fixture, "filter_categoryBits", Value::Type::Integer).asInt64());
+            common.filter.maskBits = static_cast<uint16_t>(require(fixture, "filter_maskBits", Value::Type::Integer).asInt64());
+            common.filter.groupIndex = static_cast<int16_t>(require(fixture, "filter_groupIndex", Value::Type::Integer).asInt64());
+            common.friction = requireNumber(fixture, "friction");
+            common.density = requireNumber(fixture, "density");
+            common.restitution = requireNumber(fixture, "restitution");
+            common.isSensor = requireBool(fixture, "isSensor");
+
+            const std::string type = require(fixture, "fixture_type", Value::Type::String).asString();
+            if (type == "POLYGON") {
+                const ValueVector& polygons = require(fixture, "polygons", Value::Type::Vector).asValueVector();
+                if (isBodyForTables(bodyName)) polygonsArray.emplace(bodyName, polygons);
+                for (const Value& polygon : polygons) {
+                    check(polygon.getType() == Value::Type::Vector, "shape file: malformed polygon");
+                    auto def = polygonFixture(common, polygon.asValueVector(), toMetres * scaleX, toMetres * scaleY);
+                    if (def) append(tail, std::move(def));
+                }
+            } else if (type == "CIRCLE") {
+                append(tail, circleFixture(common, fixture, toMetres));
+            } else {
+                engine::log(engine::LogPriority::Error, kTag, "Assert failed: %s", "Unknown fixtureType");
+            }
+        }
+        auto existing = shapeObjects.find(bodyName);
+        if (existing != shapeObjects.end()) {
+            delete existing->second;
+            existing->second = bodyDef.release();
+        } else {
+            shapeObjects.emplace(bodyName, bodyDef.release());
+        }
+    }
+    (void)name;
+}
+
+void GB2ShapeCache::addFixturesToBody(b2Body* body, const std::string& shape)
+{
+    const auto pos = shapeObjects.find(shape);
+    check(pos != shapeObjects.end(), "pos != shapeObjects.end()");
+    for (FixtureDef* def = pos->second->fixtures; def; def = def->next) body->CreateFixture(&def->fixture);
+}
+
+engine::Vec2 GB2ShapeCache::anchorPointForShape(const std::string& shape) const
+{
+    const auto pos = shapeObjects.find(shape);
+    check(pos != shapeObjects.end(), "pos != shapeObjects.end()");
+    return pos->second->anchorPoint;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/base/Types.h"
+
+/// A run's inputs as a small text file: the seeds set and every touch delivered, by frame.
+///   # rolvena touches 1
+///   seed <frame> <seed>
+///   down|move|up|cancel <frame> <id> <x> <y>
+/// Replaying the same lines into the same build gives the same runs, frame for frame.
+struct TouchEvent {
+    enum class Kind { Seed, Down, Move, Up, Cancel };
+    Kind kind = Kind::Down;
+    uint64_t frame = 0;
+    uint32_t seed = 0;
+    int id = 0;
+    engine::Vec2 point;
+};
+
+class TouchRecorder {
+public:
+    TouchRecorder() = default;
+    TouchRecorder(const TouchRecorder&) = delete;
+    TouchRecorder& operator=(const TouchRecorder&) = delete;
+    ~TouchRecorder();
+
+    /// False (with `error` set) when the file cannot be written.
+    bool open(const std::string& path, std::string& error);
+    void record(const TouchEvent& event);
+    void close();
+
+private:
+    std::FILE* file_ = nullptr;
+};
+
+class TouchReplayer {
+public:
+    /// False (with `error` naming the line) when the file is missing or malformed.
+    bool load(const std::string& path, std::string& error);
+    /// The events of `frame`, in file order (the file is sorted by frame).
+    std::vector<TouchEvent> eventsFor(uint64_t frame);
+    bool isDone() const { return next_ >= events_.size(); }
+    uint64_t lastFrame() const { return events_.empty() ? 0 : events_.back().frame; }
+    std::size_t size() const { return events_.size(); }
+
+private:
+    std::vector<TouchEvent> events_;
+    std::size_t next_ = 0;
+};
+
+/// Parses one line; false when it is not a valid event (comments and blank lines are not events).
+bool parseTouchEvent(const std::string& line, TouchEvent& event);
+std::string formatTouchEvent(const TouchEvent& event);

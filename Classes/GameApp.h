@@ -1,0 +1,17 @@
+#pragma once
+
+#include "engine/platform/Application.h"
+
+/// The game's entry: configures the view and resources at launch, shows the title, and freezes
+/// or thaws the game when the application goes to the background and comes back.
+class GameApp : public engine::Application {
+public:
+    GameApp() = default;
+    ~GameApp() override = default;
+
+    bool applicationDidFinishLaunching() override;
+    /// A run in progress is put behind the pause overlay before the engine and sound stop.
+    void applicationDidEnterBackground() override;
+    /// A paused run stays paused (the overlay resumes it); any other screen resumes at once.
+    void applicationWillEnterForeground() override;
+};
