@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -27,7 +28,64 @@ std::string parseCount(const std::string& text, uint64_t& out)
     return "";
 }
 
+std::string parseInt(const std::string& text, int minimum, int maximum, int& out)
+{
+    uint64_t value = 0;
+    if (std::string error = parseCount(text, value); !error.empty()) return error;
+    if (value < static_cast<uint64_t>(minimum) || value > static_cast<uint64_t>(maximum)) {
+        return "must be from " + std::to_string(minimum) + " to " + std::to_string(maximum);
+    }
+    out = static_cast<int>(value);
+    return "";
+}
+
+std::string parseWindowSize(const std::string& text, CommandLineOptions& o)
+{
+    const auto x = text.find('x');
+    if (x == std::string::npos) return "not a size WxH: '" + text + "'";
+    if (std::string error = parseInt(text.substr(0, x), 64, 16384, o.windowWidth); !error.empty()) return error;
+    return parseInt(text.substr(x + 1), 64, 16384, o.windowHeight);
+}
+
+std::string needsPath(const std::string& value, std::string& out)
+{
+    if (value.empty()) return "needs a file name";
+    out = value;
+    return "";
+}
+
 const Flag kFlags[] = {
+    {"--window", "WxH", "window (or headless frame) size in pixels, e.g. 640x960",
+     [](CommandLineOptions& o, const std::string& v) { return parseWindowSize(v, o); }},
+    {"--autopilot", "SKILL", "let the autopilot play: expert or novice",
+     [](CommandLineOptions& o, const std::string& v) {
+         if (v != "expert" && v != "novice") return "expert or novice, not '" + v + "'";
+         o.autopilot = v;
+         return std::string();
+     }},
+    {"--runs", "K", "runs the autopilot rides before quitting (default 1)",
+     [](CommandLineOptions& o, const std::string& v) { return parseInt(v, 1, 1000000, o.runs); }},
+    {"--seed", "S", "seed of the road and rocks (default 1)",
+     [](CommandLineOptions& o, const std::string& v) {
+         int seed = 0;
+         if (std::string error = parseInt(v, 0, 2147483647, seed); !error.empty()) return error;
+         o.seed = static_cast<uint32_t>(seed);
+         o.seedGiven = true;
+         return std::string();
+     }},
+    {"--no-rocks", nullptr, "lay no rocks (to judge the road alone)",
+     [](CommandLineOptions& o, const std::string&) {
+         o.noRocks = true;
+         return std::string();
+     }},
+    {"--record", "FILE", "write every run's seed and touches to FILE",
+     [](CommandLineOptions& o, const std::string& v) { return needsPath(v, o.recordPath); }},
+    {"--replay", "FILE", "play back the seeds and touches of FILE",
+     [](CommandLineOptions& o, const std::string& v) { return needsPath(v, o.replayPath); }},
+    {"--screenshot", "FILE", "write the last frame drawn to FILE as PNG (with --frames: frame N)",
+     [](CommandLineOptions& o, const std::string& v) { return needsPath(v, o.screenshot); }},
+    {"--debug-physics", "MODE", "draw the physics bodies over the ride (mode 1-9; 9 shows all)",
+     [](CommandLineOptions& o, const std::string& v) { return parseInt(v, 0, 1000, o.debugPhysics); }},
     {"--headless", nullptr, "run without a window or sound device (fixed 1/60 s clock)",
      [](CommandLineOptions& o, const std::string&) {
          o.headless = true;

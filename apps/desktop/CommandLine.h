@@ -11,6 +11,17 @@ struct CommandLineOptions {
     bool headless = false;
     uint64_t frames = 0;  // quit after this many frames; 0: run until the game ends
     std::string dataDir;  // the writable path
+    int windowWidth = 0;  // pixels; 0: fit the display (headless: 640 x 960)
+    int windowHeight = 0;
+    std::string screenshot;   // PNG of the last frame drawn (window only)
+    std::string autopilot;    // "", "expert" or "novice"
+    uint32_t seed = 1;
+    bool seedGiven = false;
+    int runs = 1;
+    bool noRocks = false;
+    std::string recordPath;
+    std::string replayPath;
+    int debugPhysics = 0;     // 0: no overlay
 };
 
 /// Fills `options` from argv; returns "" on success, else what is wrong (one line, no prefix).

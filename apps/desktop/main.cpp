@@ -1,46 +1,239 @@
-// rolvena: picks the backends, then runs the application.
+// rolvena: picks the backends from the flags, then runs the game.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "AutoPlayer.h"
 #include "CommandLine.h"
+#include "GameApp.h"
+#include "GameWorld.h"
+#include "RandomHelper.h"
+#include "TouchRecording.h"
 #include "engine/assets/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
-#include "engine/platform/Application.h"
 #include "engine/platform/GLView.h"
 #include "engine/platform/backends/headless/HeadlessPlatform.h"
-#include "engine/scene/Scene.h"
+#include "engine/storage/UserDefault.h"
+#ifdef ROLVENA_HAS_DESKTOP
+#include "engine/audio/AudioEngine.h"
+#include "engine/audio/backends/sdl_mixer/SdlMixerAudioEngine.h"
+#include "engine/platform/backends/sdl/SdlPlatform.h"
+#endif
 
 namespace {
 
 constexpr const char* kTag = "rolvena";
-constexpr float kContentScaleFactor = 2.0f;
-constexpr float kDesignWidth = 320.0f;  // points, portrait
-constexpr float kDesignHeight = 480.0f;
-constexpr engine::Size kHeadlessFrame{640.0f, 960.0f};  // pixels
-
-/// Stands in for the game's application until it exists: an empty scene in the game's view setup.
-class EngineOnlyApp : public engine::Application {
-public:
-    bool applicationDidFinishLaunching() override
-    {
-        engine::Director* director = engine::Director::getInstance();
-        director->setContentScaleFactor(kContentScaleFactor);
-        director->setAnimationInterval(1.0 / 60.0);
-        director->getOpenGLView()->setDesignResolutionSize(kDesignWidth, kDesignHeight,
-                                                           engine::ResolutionPolicy::FIXED_WIDTH);
-        director->runWithScene(engine::Scene::create());
-        return true;
-    }
-    void applicationDidEnterBackground() override {}
-    void applicationWillEnterForeground() override {}
-};
+constexpr engine::Size kHeadlessFrame{640.0f, 960.0f};  // pixels: the reference phone
+// A replay keeps going this long after its last touch, so that the run it ends with can finish.
+constexpr uint64_t kReplayTailFrames = 60 * 60 * 10;
 
 std::string resourceRoot()
 {
     const char* overridden = std::getenv("ROLVENA_RESOURCES");
     return overridden && *overridden ? overridden : ROLVENA_RESOURCES_DIR;
+}
+
+void printLine(const std::string& line)
+{
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+TouchEvent::Kind kindOf(engine::GLView::TouchPhase phase)
+{
+    switch (phase) {
+    case engine::GLView::TouchPhase::Began: return TouchEvent::Kind::Down;
+    case engine::GLView::TouchPhase::Moved: return TouchEvent::Kind::Move;
+    case engine::GLView::TouchPhase::Ended: return TouchEvent::Kind::Up;
+    case engine::GLView::TouchPhase::Cancelled: return TouchEvent::Kind::Cancel;
+    }
+    return TouchEvent::Kind::Cancel;
+}
+
+engine::GLView::TouchPhase phaseOf(TouchEvent::Kind kind)
+{
+    switch (kind) {
+    case TouchEvent::Kind::Down: return engine::GLView::TouchPhase::Began;
+    case TouchEvent::Kind::Move: return engine::GLView::TouchPhase::Moved;
+    case TouchEvent::Kind::Up: return engine::GLView::TouchPhase::Ended;
+    default: return engine::GLView::TouchPhase::Cancelled;
+    }
+}
+
+/// What drives the game besides the player: the autopilot, a replay, the recorder and the run log.
+/// Frames are counted by the Director, so a window and a headless run number them alike.
+class Session {
+public:
+    explicit Session(const CommandLineOptions& options) : options_(options) {}
+
+    /// False, with the reason printed, when a file cannot be opened.
+    bool open()
+    {
+        std::string error;
+        if (!options_.replayPath.empty() && !replayer_.load(options_.replayPath, error)) {
+            std::fprintf(stderr, "rolvena: --replay: %s\n", error.c_str());
+            return false;
+        }
+        if (!options_.recordPath.empty()) {
+            recorder_ = std::make_unique<TouchRecorder>();
+            if (!recorder_->open(options_.recordPath, error)) {
+                std::fprintf(stderr, "rolvena: --record: %s\n", error.c_str());
+                return false;
+            }
+        }
+        if (!options_.autopilot.empty()) {
+            AutoPlayer::Options pilot;
+            pilot.skill = options_.autopilot == "novice" ? Autopilot::Skill::Novice : Autopilot::Skill::Expert;
+            pilot.seed = options_.seed;
+            pilot.runs = options_.runs;
+            pilot.print = printLine;
+            pilot.onSeed = [this](uint64_t, uint32_t seed) { recordSeed(seed); };
+            autoPlayer_ = std::make_unique<AutoPlayer>(std::move(pilot));
+        } else if (options_.replayPath.empty()) {
+            // A player's runs: one seed for the session, written down so that a replay rides the
+            // same road. Without a recording or a seed the system generators stay.
+            if (options_.seedGiven || recorder_) {
+                const uint32_t seed = options_.seedGiven ? options_.seed : timeSeed();
+                RandomHelper::setSeed(seed);
+                recordSeed(seed);
+            }
+        }
+        if (!options_.replayPath.empty() || (!autoPlayer_ && recorder_)) {
+            runLog_.emplace(printLine);
+        }
+        return true;
+    }
+
+    /// Called once the view exists.
+    void attach(engine::GLView* view)
+    {
+        if (!recorder_) return;
+        view->setTouchObserver([this](engine::GLView::TouchPhase phase, int id, const engine::Vec2& point) {
+            TouchEvent event;
+            event.kind = kindOf(phase);
+            event.frame = currentFrame();
+            event.id = id;
+            event.point = point;
+            recorder_->record(event);
+        });
+    }
+
+    void beforeFrame()
+    {
+        engine::Director* director = engine::Director::getInstance();
+        if (!attached_ && director->getOpenGLView()) {
+            attach(director->getOpenGLView());
+            attached_ = true;
+        }
+        const uint64_t frame = currentFrame();
+        if (!options_.replayPath.empty()) {
+            for (const TouchEvent& event : replayer_.eventsFor(frame)) {
+                if (event.kind == TouchEvent::Kind::Seed) {
+                    RandomHelper::setSeed(event.seed);
+                    recordSeed(event.seed);
+                } else {
+                    director->getOpenGLView()->queueTouch(phaseOf(event.kind), event.id, event.point);
+                }
+            }
+        }
+        if (autoPlayer_) autoPlayer_->beforeFrame(frame);
+    }
+
+    void afterFrame()
+    {
+        if (autoPlayer_) autoPlayer_->afterFrame(currentFrame());
+        if (runLog_) runLog_->observe();
+        if (!options_.replayPath.empty() && replayer_.isDone()) {
+            const bool riding = runLog_ && runLog_->framesRiding() > 0;
+            const uint64_t now = currentFrame();
+            if ((!riding && now > replayer_.lastFrame()) || now > replayer_.lastFrame() + kReplayTailFrames) {
+                engine::Director::getInstance()->end();
+            }
+        }
+    }
+
+    void finish()
+    {
+        if (recorder_) recorder_->close();
+        if (autoPlayer_) printLine(autoPlayer_->log().summary());
+        if (runLog_ && !options_.replayPath.empty()) printLine(runLog_->summary());
+    }
+
+private:
+    static uint64_t currentFrame() { return engine::Director::getInstance()->getTotalFrames(); }
+    static uint32_t timeSeed()
+    {
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::seconds>(now).count() % 2147483647);
+    }
+    void recordSeed(uint32_t seed)
+    {
+        if (!recorder_) return;
+        TouchEvent event;
+        event.kind = TouchEvent::Kind::Seed;
+        event.frame = currentFrame();
+        event.seed = seed;
+        recorder_->record(event);
+    }
+
+    const CommandLineOptions& options_;
+    TouchReplayer replayer_;
+    std::unique_ptr<TouchRecorder> recorder_;
+    std::unique_ptr<AutoPlayer> autoPlayer_;
+    std::optional<RunLog> runLog_;
+    bool attached_ = false;
+};
+
+int runHeadless(const CommandLineOptions& options, Session& session)
+{
+    if (!options.screenshot.empty()) {
+        std::fprintf(stderr, "rolvena: --screenshot needs a window (it draws nothing headless)\n");
+        return 2;
+    }
+    engine::HeadlessPlatform::Options platformOptions;
+    if (options.windowWidth > 0) {
+        platformOptions.frameSize = engine::Size(static_cast<float>(options.windowWidth),
+                                                 static_cast<float>(options.windowHeight));
+    } else {
+        platformOptions.frameSize = kHeadlessFrame;
+    }
+    platformOptions.maxFrames = options.frames;
+    platformOptions.beforeFrame = [&](uint64_t) { session.beforeFrame(); };
+    platformOptions.afterFrame = [&](uint64_t) { session.afterFrame(); };
+    engine::HeadlessPlatform platform(platformOptions);
+    GameApp app;
+    const int status = platform.run(app);
+    engine::Director::getInstance()->reset();
+    engine::UserDefault::destroyInstance();  // flushes
+    return status;
+}
+
+int runWindow(const CommandLineOptions& options, Session& session)
+{
+#ifdef ROLVENA_HAS_DESKTOP
+    engine::SdlPlatform::Options platformOptions;
+    platformOptions.frameSize = engine::Size(static_cast<float>(options.windowWidth),
+                                             static_cast<float>(options.windowHeight));
+    platformOptions.maxFrames = options.frames;
+    platformOptions.screenshotPath = options.screenshot;
+    platformOptions.beforeFrame = [&](uint64_t) { session.beforeFrame(); };
+    platformOptions.afterFrame = [&](uint64_t) { session.afterFrame(); };
+    if (engine::SdlMixerAudioEngine* audio = engine::SdlMixerAudioEngine::create()) {
+        engine::AudioEngine::setInstance(audio);
+    }
+    engine::SdlPlatform platform(platformOptions);
+    GameApp app;
+    return platform.run(app);
+#else
+    (void)options;
+    (void)session;
+    std::fprintf(stderr, "rolvena: this build has no window; run it with --headless\n");
+    return 1;
+#endif
 }
 
 }  // namespace
@@ -56,22 +249,21 @@ int main(int argc, char** argv)
         std::fputs(commandLineUsage().c_str(), stdout);
         return 0;
     }
-    if (!options.headless) {
-        std::fprintf(stderr, "rolvena: this build has no window yet; run it with --headless\n");
-        return 1;
+    if (!options.autopilot.empty() && !options.replayPath.empty()) {
+        std::fprintf(stderr, "rolvena: --autopilot and --replay both drive the game; choose one\n");
+        return 2;
     }
 
     engine::FileUtils* files = engine::FileUtils::getInstance();
     files->setDefaultResourceRootPath(resourceRoot());
     files->setWritablePath(options.dataDir);
+    GameWorld::setRocksEnabled(!options.noRocks);
 
-    engine::HeadlessPlatform::Options platformOptions;
-    platformOptions.frameSize = kHeadlessFrame;
-    platformOptions.maxFrames = options.frames;
-    engine::HeadlessPlatform platform(platformOptions);
-    EngineOnlyApp app;
-    const int status = platform.run(app);
-    engine::log(engine::LogPriority::Info, kTag, "%llu frames",
+    Session session(options);
+    if (!session.open()) return 1;
+    const int status = options.headless ? runHeadless(options, session) : runWindow(options, session);
+    session.finish();
+    engine::log(engine::LogPriority::Debug, kTag, "%llu frames",
                 static_cast<unsigned long long>(engine::Director::getInstance()->getTotalFrames()));
     return status;
 }

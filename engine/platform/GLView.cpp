@@ -131,6 +131,7 @@ void GLView::dispatchQueuedTouches(EventDispatcher* dispatcher)
                 active->second->release();
                 active_.erase(active);
             }
+            if (touchObserver_) touchObserver_(item.phase, item.id, item.point);
             Touch* touch = Touch::create(item.id, item.point);
             touch->retain();
             active_.emplace_back(item.id, touch);
@@ -138,6 +139,7 @@ void GLView::dispatchQueuedTouches(EventDispatcher* dispatcher)
             continue;
         }
         if (active == active_.end()) continue;  // moves and ends of a finger that never began
+        if (touchObserver_) touchObserver_(item.phase, item.id, item.point);
         Touch* touch = active->second;
         touch->moveTo(item.point);
         if (item.phase == TouchPhase::Moved) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,9 @@ public:
     /// Delivers the queued touches in order, keeping one Touch object per finger id.
     void dispatchQueuedTouches(EventDispatcher* dispatcher);
     bool hasActiveTouches() const { return !active_.empty(); }
+    /// Told of every touch as it is delivered, in design points (input recording).
+    using TouchObserver = std::function<void(TouchPhase phase, int id, const Vec2& designPoint)>;
+    void setTouchObserver(TouchObserver observer) { touchObserver_ = std::move(observer); }
     /// Forgets queued and active touches without delivering anything (a fresh start for tests).
     void clearTouches();
 
@@ -83,6 +87,7 @@ private:
     float scaleX_ = 1.0f;
     float scaleY_ = 1.0f;
     std::vector<QueuedTouch> queue_;
+    TouchObserver touchObserver_;
     std::vector<std::pair<int, class Touch*>> active_;  // retained touches by id
 };
 

@@ -137,7 +137,9 @@ bool SdlPlatform::runFrames(Application& application, SdlGLView& view, Gles2Rend
                 view.runBeforeNextSwap(
                     [&] { screenshotWritten = backend.captureFrame(options_.screenshotPath); });
             }
+            if (options_.beforeFrame) options_.beforeFrame(framesRun_);
             director.mainLoop(lastOfTurn);
+            if (options_.afterFrame) options_.afterFrame(framesRun_);
             ++framesRun_;
             if (director.isEnding()) break;
         }

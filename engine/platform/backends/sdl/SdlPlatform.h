@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/base/Types.h"
@@ -22,6 +23,9 @@ public:
         Size frameSize;            // pixels; zero: a portrait frame that fits the display
         uint64_t maxFrames = 0;    // quit after this many updates; 0: until closed or Director::end()
         std::string screenshotPath;  // if set, the last frame is written there as PNG before quitting
+        /// Called before and after every update with its number (autopilots, input recording).
+        std::function<void(uint64_t frame)> beforeFrame;
+        std::function<void(uint64_t frame)> afterFrame;
     };
     /// Loop turns catch up at most this many late updates; older backlog is dropped.
     static constexpr int kMaxUpdatesPerTurn = 4;
