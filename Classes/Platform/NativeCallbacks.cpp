@@ -50,7 +50,12 @@ void hintNormCompleted(bool completed)
 
 void tweetCompleted(bool completed)
 {
-    engine::logDebug(kLogTag, completed ? "ツイート完了" : "ツイートのノルマをこなしていない");
+    if (!completed) {
+        engine::logDebug(kLogTag, "ツイートのノルマをこなしていない");
+        return;
+    }
+    engine::logDebug(kLogTag, "ツイート完了");
+    // The running scene and its actions belong to the main thread: look the scene up there.
     engine::MainThreadQueue::getInstance()->post([] {
         engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
         if (!scene) return;

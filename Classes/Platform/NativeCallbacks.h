@@ -16,7 +16,8 @@ float windowSizeX();
 float windowSizeY();
 /// When completed, dispatches kHintEvent on the main thread's next frame.
 void hintNormCompleted(bool completed);
-/// On the main thread's next frame, if a scene is running, dispatches kTweetEvent after a delay.
+/// When completed: on the main thread's next frame, if a scene is running, runs on it a delay of
+/// kTweetEventDelay and then dispatches kTweetEvent.
 void tweetCompleted(bool completed);
 
 }  // namespace NativeCallbacks

@@ -1,5 +1,7 @@
 package com.rolvena.game;
 
+import com.rolvena.game.GameUtils.Rewards.HintHelper;
+import com.rolvena.game.GameUtils.Rewards.TwitterRewardHelper;
 import java.util.ArrayList;
 import java.util.List;
 
@@ -72,4 +74,17 @@ public class RolvenaActivity {
 
     public static native float windowSizeX();
     public static native float windowSizeY();
+
+    /** Calls a reward callback the way the host does: from a thread of its own, waiting for it. */
+    public static void completeOnHostThread(boolean hint, boolean completed) throws InterruptedException {
+        Thread host = new Thread(() -> {
+            if (hint) {
+                HintHelper.hintNormCompleted(completed);
+            } else {
+                TwitterRewardHelper.tweetCompleted(completed);
+            }
+        });
+        host.start();
+        host.join();
+    }
 }
