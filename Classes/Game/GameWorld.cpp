@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "B2DebugDrawLayer.h"
 #include "CarSprite.h"
 #include "GameLayer.h"
 #include "GameScene.h"
@@ -44,6 +45,9 @@ constexpr float kRoadHeightRatio = 0.3f;      // of the view height
 constexpr float kMarkerLift = 50.0f;          // points above the view height
 constexpr float kMarkerSignDrop = 100.0f;
 constexpr float kMarkerStarLift = 22.5f;
+constexpr int kDebugOverlayZ = 10000;  // above every other child, the crash smoke included
+
+int gDebugDrawMode = 0;
 }  // namespace
 
 GameWorld* GameWorld::createWorld(float carScale, float unused)
@@ -61,6 +65,9 @@ GameWorld::~GameWorld()
 {
     // The nodes that bodies carry never touch their bodies again; the world can go first.
     if (world) world->SetContactListener(nullptr);
+    for (engine::Node* child : getChildren()) {
+        if (auto* overlay = dynamic_cast<B2DebugDrawLayer*>(child)) overlay->detachWorld();
+    }
     delete world;
 }
 
@@ -100,8 +107,16 @@ bool GameWorld::init(float scale, float /*unused*/)
     world->SetContactListener(contactListener.get());
 
     if (PrivateUserDefault::getNormalBestScore(1) >= 1) addBestMarker();
+    if (gDebugDrawMode != 0) {
+        if (auto* overlay = B2DebugDrawLayer::create(world, kPointsPerMeter, gDebugDrawMode)) {
+            addChild(overlay, kDebugOverlayZ);
+        }
+    }
     return true;
 }
+
+void GameWorld::setDebugDrawMode(int mode) { gDebugDrawMode = mode; }
+int GameWorld::getDebugDrawMode() { return gDebugDrawMode; }
 
 void GameWorld::addBestMarker()
 {

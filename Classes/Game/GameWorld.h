@@ -70,6 +70,10 @@ public:
     /// Development switch (--no-rocks): the rock draws still happen, but no rock is laid.
     static void setRocksEnabled(bool enabled);
     static bool getRocksEnabled();
+    /// Development switch (--debug-physics): a non-zero mode gives every world created from now on
+    /// a B2DebugDrawLayer in that mode (B2DebugDrawLayer::flagsForMode). 0, the default, attaches none.
+    static void setDebugDrawMode(int mode);
+    static int getDebugDrawMode();
     /// Time spent in b2World::Step during the last update, in seconds (benchmarks read it).
     double getLastStepSeconds() const { return lastStepSeconds; }
 

@@ -258,6 +258,7 @@ int main(int argc, char** argv)
     files->setDefaultResourceRootPath(resourceRoot());
     files->setWritablePath(options.dataDir);
     GameWorld::setRocksEnabled(!options.noRocks);
+    GameWorld::setDebugDrawMode(options.debugPhysics);
 
     Session session(options);
     if (!session.open()) return 1;

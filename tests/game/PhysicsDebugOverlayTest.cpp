@@ -1,0 +1,122 @@
+// The physics debug overlay: the b2Draw flags of each mode, and when a ride world carries it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "B2DebugDrawLayer.h"
+#include "GLESRender.h"
+#include "GameWorld.h"
+#include "ScreenFixture.h"
+#include "engine/core/Director.h"
+#include "engine/scene/Scene.h"
+
+namespace {
+
+struct ModeCase {
+    int mode;
+    uint32 flags;  // shape 1, joint 2, AABB 4, pair 8, centre of mass 16
+};
+
+class DebugOverlayModeTest : public EngineFixture {};
+
+TEST_F(DebugOverlayModeTest, EachModeSetsItsFlagsAndUnknownModesDrawShapesOnly)
+{
+    const ModeCase cases[] = {{1, 17}, {2, 21}, {3, 15}, {4, 14}, {5, 21}, {6, 30}, {7, 23},
+                              {8, 27}, {9, 31}, {0, 1},  {10, 1}, {-1, 1}, {100, 1}};
+    b2World world(b2Vec2(0.0f, -10.0f));
+    for (const ModeCase& c : cases) {
+        B2DebugDrawLayer* layer = B2DebugDrawLayer::create(&world, 32.0f, c.mode);
+        ASSERT_NE(layer, nullptr) << "mode " << c.mode;
+        EXPECT_EQ(layer->getDebugDraw()->GetFlags(), c.flags) << "mode " << c.mode;
+        EXPECT_EQ(layer->getDebugDraw()->getPtmRatio(), 32.0f);
+        layer->detachWorld();  // the layers outlive this world until the pool drains
+    }
+}
+
+TEST_F(DebugOverlayModeTest, NoWorldNoLayer)
+{
+    EXPECT_EQ(B2DebugDrawLayer::create(nullptr, 32.0f, 1), nullptr);
+}
+
+class WorldDebugOverlayTest : public ScreenFixture {
+protected:
+    void TearDown() override
+    {
+        GameWorld::setDebugDrawMode(0);
+        ScreenFixture::TearDown();
+    }
+
+    static std::vector<B2DebugDrawLayer*> overlaysOf(const GameWorld* world)
+    {
+        std::vector<B2DebugDrawLayer*> found;
+        for (engine::Node* child : world->getChildren()) {
+            if (auto* overlay = dynamic_cast<B2DebugDrawLayer*>(child)) found.push_back(overlay);
+        }
+        return found;
+    }
+
+    /// A world riding in a running scene; the Director's renderer keeps the last frame's list.
+    GameWorld* startRide()
+    {
+        engine::Scene* scene = engine::Scene::create();
+        GameWorld* world = GameWorld::createWorld(1.0f, 1.0f);
+        EXPECT_NE(world, nullptr);
+        if (!world) return nullptr;
+        scene->addChild(world);
+        runScene(scene);
+        world->scheduleUpdate();
+        return world;
+    }
+
+    static std::size_t customCommandsLastFrame()
+    {
+        return engine::Director::getInstance()->getRenderer()->getCustomCommands().size();
+    }
+};
+
+TEST_F(WorldDebugOverlayTest, OffByDefaultSoNothingIsQueuedForDrawing)
+{
+    ASSERT_EQ(GameWorld::getDebugDrawMode(), 0);
+    GameWorld* world = startRide();
+    ASSERT_NE(world, nullptr);
+    step(30);
+    EXPECT_TRUE(overlaysOf(world).empty());
+    EXPECT_EQ(customCommandsLastFrame(), 0u);
+}
+
+TEST_F(WorldDebugOverlayTest, ModeSetBeforeCreationAttachesOneOverlayOnTopAndItRidesHeadless)
+{
+    GameWorld::setDebugDrawMode(9);
+    GameWorld* world = startRide();
+    ASSERT_NE(world, nullptr);
+    const std::vector<B2DebugDrawLayer*> overlays = overlaysOf(world);
+    ASSERT_EQ(overlays.size(), 1u);
+    EXPECT_EQ(overlays.front()->getDebugDraw()->GetFlags(), 31u);
+    EXPECT_EQ(overlays.front()->getDebugDraw()->getPtmRatio(), 32.0f);
+    for (engine::Node* child : world->getChildren()) {
+        if (child != overlays.front()) {
+            EXPECT_LT(child->getLocalZOrder(), overlays.front()->getLocalZOrder());
+        }
+    }
+
+    // The null renderer never runs custom commands: the overlay is queued each frame and draws nothing.
+    step(120);
+    EXPECT_EQ(customCommandsLastFrame(), 1u);
+}
+
+TEST_F(WorldDebugOverlayTest, ModeZeroAgainStopsAttachingToNewWorlds)
+{
+    GameWorld::setDebugDrawMode(3);
+    GameWorld* first = GameWorld::createWorld(1.0f, 1.0f);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(overlaysOf(first).size(), 1u);
+    GameWorld::setDebugDrawMode(0);
+    GameWorld* second = GameWorld::createWorld(1.0f, 1.0f);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(overlaysOf(second).empty());
+    // `first` is destroyed unused when the pool drains: its overlay must let go of the world first.
+    step(1);
+}
+
+}  // namespace
