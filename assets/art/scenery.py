@@ -14,24 +14,35 @@ from lib import (INK, LINE, circle, ellipse, fmt, group, line, linear_gradient, 
 
 STRIP_W = 320.0
 
+# Heights are points above a strip's bottom. The road's level surface stands at 30% of the
+# screen height less 29 pt: 116 pt on a 320 x 480 screen, 142 pt on 320 x 569, 99 pt on
+# 320 x 427 (its dips go ~19 pt lower). The near strips stand their objects at 134 pt, so
+# that they start just above the road on a short screen and are hardly cut on a tall one;
+# the meadow below carries small things only. The far hills rise behind.
+NEAR_H = 210.0
+NEAR_GROUND = 134.0
+FAR_H = 280.0
+
 SETS = {
     1: {  # sunny meadow, day
         "sky": [(0, "#3fb4ec"), (0.55, "#8fd6f6"), (1, "#d8f4ff")],
-        "far": [("#a9dca0", 250, [(2, 14, 0.3), (3, 8, 1.9), (5, 4, 0.7)]),
-                ("#72c45e", 212, [(1, 10, 2.1), (4, 9, 0.2), (7, 3, 1.1)])],
-        "ground": "#58b040", "ground_line": 172,
+        "far": [("#a9dca0", 222, [(2, 14, 0.3), (3, 8, 1.9), (5, 4, 0.7)]),
+                ("#72c45e", 184, [(1, 10, 2.1), (4, 9, 0.2), (7, 3, 1.1)])],
+        "ground": "#58b040",
     },
     2: {  # orange dusk
         "sky": [(0, "#3b2a6e"), (0.45, "#c8507a"), (0.75, "#f58a4a"), (1, "#ffc878")],
-        "far": [("#9a5a86", 262, [(2, 20, 1.2), (5, 10, 0.4), (9, 4, 2.0)]),
-                ("#6e3c6e", 214, [(1, 8, 0.7), (3, 6, 2.5), (8, 3, 0.1)])],
-        "ground": "#4a2a4c", "ground_line": 170,
+        "far": [("#9a5a86", 234, [(2, 20, 1.2), (5, 10, 0.4), (9, 4, 2.0)]),
+                ("#6e3c6e", 186, [(1, 8, 0.7), (3, 6, 2.5), (8, 3, 0.1)])],
+        "town": 168,
+        "ground": "#4a2a4c",
     },
     3: {  # night
         "sky": [(0, "#070f33"), (0.6, "#142a66"), (1, "#2c4a8c")],
-        "far": [("#24386e", 246, [(2, 12, 2.4), (3, 9, 0.9), (6, 4, 1.4)]),
-                ("#17264f", 210, [(1, 9, 1.3), (4, 7, 2.9), (7, 3, 0.5)])],
-        "ground": "#121d40", "ground_line": 170,
+        "far": [("#24386e", 218, [(2, 12, 2.4), (3, 9, 0.9), (6, 4, 1.4)]),
+                ("#17264f", 182, [(1, 9, 1.3), (4, 7, 2.9), (7, 3, 0.5)])],
+        "town": 164,
+        "ground": "#121d40",
     },
 }
 
@@ -100,12 +111,15 @@ def house(x, y, w, h, wall, roof, window, lit=False, door=True):
     return out
 
 
-def fence(x0, x1, y, colour):
-    out = line([(x0 - 4, y - 14), (x1 + 4, y - 14)], INK, 4.6) + line([(x0 - 4, y - 14), (x1 + 4, y - 14)], colour, 2.2)
-    out += line([(x0 - 4, y - 7), (x1 + 4, y - 7)], INK, 4.6) + line([(x0 - 4, y - 7), (x1 + 4, y - 7)], colour, 2.2)
+def fence(x0, x1, y, colour, k=1.0):
+    """A picket fence standing on y, 21 * k points tall."""
+    r1, r2 = y - 14 * k, y - 7 * k
+    out = ""
+    for ry in (r1, r2):
+        out += line([(x0 - 4, ry), (x1 + 4, ry)], INK, 4.6) + line([(x0 - 4, ry), (x1 + 4, ry)], colour, 2.2)
     x = x0
     while x <= x1:
-        out += poly([(x - 2.5, y + 1), (x - 2.5, y - 18), (x, y - 21), (x + 2.5, y - 18), (x + 2.5, y + 1)],
+        out += poly([(x - 2.5, y + 1), (x - 2.5, y - 18 * k), (x, y - 21 * k), (x + 2.5, y - 18 * k), (x + 2.5, y + 1)],
                     colour, INK, 1.6)
         x += 12
     return out
@@ -118,6 +132,23 @@ def lamp(x, y, glow=True):
         out += circle(x + 6, y - 46, 8, "#ffe88a", None, extra='opacity="0.45"')
     out += line([(x, y), (x, y - 44), (x + 6, y - 46)], INK, 4.4) + line([(x, y), (x, y - 44), (x + 6, y - 46)], "#445070", 2.0)
     out += circle(x + 6, y - 45, 3.5, "#fff1a8", INK, 1.5)
+    return out
+
+
+def tufts(gy, colour, seed, count=14):
+    """Grass tufts on the meadow below the objects, at 3-15 pt under the ground line."""
+    rnd = random.Random(seed)
+    out = ""
+    for i in range(count):
+        x = rnd.uniform(0, STRIP_W)
+        dy = 3 + (i % 5) * 3
+        k = rnd.uniform(0.8, 1.2)
+
+        def draw(xx, dy=dy, k=k):
+            y = gy(xx) + dy
+            blades = [(xx - 3 * k, y - 4 * k), (xx, y - 6 * k), (xx + 3 * k, y - 4 * k)]
+            return "".join(line([(xx + (b[0] - xx) * 0.3, y), b], colour, 1.3) for b in blades)
+        out += wrapped(x, 8, draw)
     return out
 
 
@@ -203,15 +234,15 @@ def cloud(cx, cy, k, colour):
 
 
 def far_svg(n):
-    w, h = 320, 300
+    w, h = 320, FAR_H
     s = SETS[n]
     body = ""
     back, front = s["far"]
     body += band(h, back[1], back[2], back[0])
     if n == 2:
-        body += town(h, 196, "#55305e", 0.12, 7)
+        body += town(h, s["town"], "#55305e", 0.12, 7)
     if n == 3:
-        body += town(h, 192, "#1c2b5a", 0.3, 11)
+        body += town(h, s["town"], "#1c2b5a", 0.3, 11)
     body += band(h, front[1], front[2], front[0])
     if n == 1:  # a few far trees on the front hills
         for x in (40, 120, 205, 290):
@@ -221,14 +252,14 @@ def far_svg(n):
 
 
 def near_svg(n):
-    w, h = 320, 240
+    w, h = 320, NEAR_H
     s = SETS[n]
     waves = [(1, 3, 0.5), (3, 2, 1.7)]
-    gy = lambda x: h - skyline(s["ground_line"], waves, x)
+    gy = lambda x: h - skyline(NEAR_GROUND, waves, x)
     objects = ""
     if n == 1:
         objects += wrapped(30, 40, lambda x: tree(x, gy(x) + 2, 1.0, "#3f9e3a"))
-        objects += wrapped(92, 60, lambda x: fence(x - 24, x + 24, gy(x) + 2, "#ffffff"))
+        objects += wrapped(92, 60, lambda x: fence(x - 24, x + 24, gy(x) + 2, "#ffffff", 1.35))
         objects += wrapped(165, 50, lambda x: house(x, gy(x) + 2, 44, 30, "#e8453c", "#8a3a2a", "#aee4ff"))
         objects += wrapped(232, 40, lambda x: bush(x, gy(x) + 2, 1.0, "#4aa843"))
         objects += wrapped(286, 40, lambda x: tree(x, gy(x) + 2, 0.85, "#52b246"))
@@ -237,7 +268,8 @@ def near_svg(n):
         for i in range(16):
             x = rnd.uniform(0, STRIP_W)
             col = rnd.choice(["#ffffff", "#ffe04a", "#ff7aa8"])
-            flowers += wrapped(x, 4, lambda xx, col=col: circle(xx, gy(xx) + 8 + (i % 3) * 4, 1.6, col, None))
+            dy = 3 + (i % 4) * 4
+            flowers += wrapped(x, 4, lambda xx, col=col, dy=dy: circle(xx, gy(xx) + dy, 1.6, col, None))
     elif n == 2:
         objects += wrapped(40, 50, lambda x: house(x, gy(x) + 2, 40, 34, "#6a3c5c", "#3f2240", "#3f2240", lit=True))
         objects += wrapped(112, 40, lambda x: tree(x, gy(x) + 2, 0.9, "#5c3a5e", "#3a2238"))
@@ -245,10 +277,11 @@ def near_svg(n):
         objects += wrapped(250, 40, lambda x: pine(x, gy(x) + 2, 0.9, "#4e2e52"))
         objects += wrapped(296, 40, lambda x: bush(x, gy(x) + 2, 0.9, "#5a3658"))
         # telegraph poles with a sagging wire, period 160
+        pole_top = h - NEAR_GROUND - 62
         for px in (146.0, 306.0):
-            objects += wrapped(px, 10, lambda x: line([(x, gy(x) + 2), (x, h - 236 + 10)], INK, 4.4)
-                               + line([(x, gy(x) + 2), (x, h - 236 + 10)], "#3a2238", 2.0))
-        wire = [(x, 16 + 8 * math.sin(math.pi * ((x - 146) % 160) / 160)) for x in range(-10, 331, 4)]
+            objects += wrapped(px, 10, lambda x: line([(x, gy(x) + 2), (x, pole_top)], INK, 4.4)
+                               + line([(x, gy(x) + 2), (x, pole_top)], "#3a2238", 2.0))
+        wire = [(x, pole_top + 2 + 8 * math.sin(math.pi * ((x - 146) % 160) / 160)) for x in range(-10, 331, 4)]
         objects += line(wire, INK, 1.2)
         flowers = ""
     else:
@@ -259,8 +292,9 @@ def near_svg(n):
         objects += wrapped(272, 20, lambda x: lamp(x, gy(x) + 2))
         objects += wrapped(302, 30, lambda x: pine(x, gy(x) + 2, 0.8, "#1c3350"))
         flowers = ""
-    ground = band(h, s["ground_line"], waves, s["ground"])
-    return svg(w, h, objects + ground + flowers)
+    ground = band(h, NEAR_GROUND, waves, s["ground"])
+    grass = tufts(gy, rgb(shade(s["ground"], -0.3 if n == 1 else 0.18)), 40 + n)
+    return svg(w, h, objects + ground + grass + flowers)
 
 
 def title_back_1_svg():
@@ -270,10 +304,12 @@ def title_back_1_svg():
     s = SETS[1]
     defs = linear_gradient("sky", s["sky"])
     body = rect(0, 0, w, h, "url(#sky)", None)
-    for y, x0, x1 in ((70, 20, 140), (84, 60, 170), (150, 190, 300), (162, 220, 320), (230, 0, 90)):
+    # cloud bars kept out of the icon row and the best label (60-100 pt from the top)
+    for y, x0, x1 in ((114, 24, 124), (128, 64, 164), (150, 190, 300), (162, 220, 320), (230, 0, 90)):
         body += rect(x0, y, x1 - x0, 9, "#ffffff", None, r=4.5, extra='opacity="0.75"')
     back, front = s["far"]
-    body += group(band(300, back[1], back[2], back[0]) + band(300, front[1], front[2], front[0]),
+    lift = 40  # the title's hills stand higher than the play screen's, behind its meadow
+    body += group(band(300, back[1] + lift, back[2], back[0]) + band(300, front[1] + lift, front[2], front[0]),
                   "translate(0 %s)" % fmt(h - 300 - 10))
     body += rect(0, h - 12, w, 12, front[0], None)
     return svg(w, h, body, defs)
@@ -289,8 +325,7 @@ def title_back_2_svg():
     gy = lambda x: h - skyline(gl, waves, x)
     objects = tree(28, gy(28) + 2, 1.1, "#3f9e3a")
     objects += house(266, gy(266) + 2, 46, 32, "#e8453c", "#8a3a2a", "#aee4ff")
-    objects += bush(212, gy(212) + 2, 1.0, "#4aa843")
-    objects += fence(80, 140, gy(110) + 2, "#ffffff")
+    # nothing low between the trees: the buttons cover the meadow there
     objects += tree(306, gy(306) + 2, 0.8, "#52b246")
     body = objects + band(h, gl, waves, s["ground"])
     body += rect(0, h - 62, w, 62, rgb(PALETTE["road"]["earth"]), None)

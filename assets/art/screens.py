@@ -84,13 +84,12 @@ def help_svg():
         gy = cy + 78
         body += line([(cx + 6, gy), (cx + cw - 6, gy)], rgb(PALETTE["road"]["surface"]), 4.0)
         scale = 0.62
-        rear_x = cx + 38
+        # the tipped-over rider lies back past his rear wheel: stand that one further right
+        rear_x = cx + (60 if angle > 45 else 38)
         bike = rider.whole_bike(frame=1, angle=angle)
         # place the body so the rear axle stands on the ground line
         ox = rear_x + 20 * scale
         oy = gy - rider.WHEEL_R * scale - 30 * scale - 1.5
-        if bad and angle < 0:
-            oy += 0.0
         body += rider.y_up(bike, ox, oy, scale)
         if arrow == "up":
             body += finger(cx + cw - 18, cy + 26, True)
@@ -101,7 +100,8 @@ def help_svg():
             body += line([(mx - 8, my - 8), (mx + 8, my + 8)], INK, 7) + line([(mx - 8, my - 8), (mx + 8, my + 8)], "#ff4a3a", 4)
             body += line([(mx - 8, my + 8), (mx + 8, my - 8)], INK, 7) + line([(mx - 8, my + 8), (mx + 8, my - 8)], "#ff4a3a", 4)
         tsize = fit_size(title, 13, cw - 8)
-        body += label(title, tsize, cx + cw / 2, cy + 96, "#ffffff", INK, 2.6, shadow=False)
+        tcol = "#e8402f" if bad else "#2f9a2f"
+        body += label(title, tsize, cx + cw / 2, cy + 96, tcol, INK, 1.2, shadow=False)
         ssize = fit_size(sub, 10.5, cw - 8)
         body += label(sub, ssize, cx + cw / 2, cy + 109, "#2b2118", "#fff8e6", 0.1, shadow=False)
     return svg(w, h, body)
@@ -139,26 +139,53 @@ def pause_panel_svg():
 
 
 def result_panel_svg():
-    """Result panel: header and a flag up top; the lower 86 pt are a dark well
-    where the game writes the white distance (middle) and best (right)."""
-    w, h = 290, 190
-    body = panel(w, h, "RESULT", BTN["green"], 160)
-    well_top = h - 96
-    body += rect(14, well_top, w - 28, h - 14 - well_top - 2, "#3b2f26", INK, LINE, r=12)
-    body += rect(18, well_top + 3, w - 36, 6, "#ffffff", None, r=3, extra='opacity="0.12"')
-    # finish flag and a little road between header and well
+    """Result panel, 300 x 130 pt, small enough to stand above the result buttons on a
+    320 x 480 screen, and tall enough that on a 320 x 427 one it is raised 10 pt above them
+    rather than hanging down onto them. The game writes its labels from the panel's bottom edge upwards:
+    the distance (white, centred, up to ~42 pt high) and the best (right end 10 pt inside
+    the panel's right edge, ~28 pt high); the new-record badge covers the top right corner.
+    So the lower 52 pt are dark road earth across the whole width, under a green surface
+    on which a rider wheelies towards the finish flag; the header sits top left."""
+    w, h = 300, 130
     rd = PALETTE["road"]
-    body += path("M 24 %s Q 145 %s 266 %s" % (fmt(well_top - 10), fmt(well_top - 22), fmt(well_top - 10)),
-                 "none", rgb(rd["surface"]), 5.0)
-    fx, fy = 40, 38
-    body += line([(fx, fy), (fx, well_top - 12)], INK, 2.6)
+    earth = "#4a2a0e"
+    surface_y = h - 52                 # top of the earth, from the panel's top
+    body = rect(1, 6, w - 2, h - 7, "#fff8e6", INK, LINE, r=16)
+    # the earth fills the bottom of the panel, its lower corners following the outline
+    body += path("M 2 %s L %s %s L %s %s Q %s %s %s %s L 17 %s Q 2 %s 2 %s Z" % (
+        fmt(surface_y), fmt(w - 2), fmt(surface_y), fmt(w - 2), fmt(h - 16), fmt(w - 2), fmt(h - 1),
+        fmt(w - 17), fmt(h - 1), fmt(h - 1), fmt(h - 1), fmt(h - 16)), earth, None)
+    specks = ((30, 108), (62, 96), (118, 118), (172, 92), (226, 112), (270, 98), (92, 122), (204, 122))
+    for x, y in specks:
+        body += ellipse(x, y, 2.6, 1.4, rgb(shade(earth, -0.25)), None)
+    body += line([(2, surface_y + 1.5), (w - 2, surface_y + 1.5)], rgb(rd["surface"]), 5.0, cap="butt")
+    body += line([(2, surface_y - 1.5), (w - 2, surface_y - 1.5)], INK, 1.6, cap="butt")
+    body += line([(2, surface_y + 4.5), (w - 2, surface_y + 4.5)], rgb(shade(rd["surface"], -0.35)), 1.0,
+                 cap="butt")
+    body += rect(1, 6, w - 2, h - 7, "none", INK, LINE, r=16)
+    # header, top left (the badge takes the top right)
+    hx, hw = 12, 112
+    body += rect(hx, 0, hw, 28, rgb(BTN["green"]), INK, LINE, r=9)
+    body += rect(hx + 5, 3, hw - 10, 6, rgb(shade(BTN["green"], 0.35)), None, r=3)
+    body += label("RESULT", fit_size("RESULT", 18, hw - 18), hx + hw / 2, 21, "#ffffff", INK, 3.0)
+    # rider in a wheelie on the surface, speed lines behind
+    scale = 0.4
+    rear_x = w / 2 + 5
+    ground = surface_y - 1.5
+    for i, dy in enumerate((-16, -9, -2)):
+        body += line([(rear_x - 36 + i * 3, ground + dy), (rear_x - 20 + i * 3, ground + dy)], "#b8ac96", 2.2)
+    bike = rider.whole_bike(frame=2, angle=24, wheel_turn=30)
+    body += rider.y_up(bike, rear_x + 20 * scale, ground - (rider.WHEEL_R + 30) * scale, scale)
+    # finish flag at the right end of the road
+    fx, ftop = w - 28, 34
+    body += line([(fx, surface_y - 2), (fx, ftop)], INK, 2.6)
     for i in range(4):
         for j in range(3):
             c = "#ffffff" if (i + j) % 2 == 0 else "#2b2118"
-            body += rect(fx + 1 + i * 5, fy + j * 5, 5, 5, c, None)
-    body += rect(fx + 1, fy, 20, 15, "none", INK, 1.4)
-    for i, (sx, sy) in enumerate(((236, 44), (254, 60), (222, 66))):
-        body += poly(star_points(sx, sy, 7 - i, 3 - i * 0.3), "#ffd23f", INK, 1.4)
+            body += rect(fx + 1 + i * 4.5, ftop + j * 4.5, 4.5, 4.5, c, None)
+    body += rect(fx + 1, ftop, 18, 13.5, "none", INK, 1.4)
+    for i, (sx, sy) in enumerate(((w - 68, 56), (w - 50, 44), (w - 86, 42))):
+        body += poly(star_points(sx, sy, 6.5 - i, 2.8 - i * 0.3), "#ffd23f", INK, 1.3)
     return svg(w, h, body)
 
 

@@ -209,7 +209,7 @@ def pictures():
         "title_icon_help.png": round_icon_svg(b["orange"], icon_help),
         "title_new.png": badge_svg(44, 24, "NEW", b["red"], 14),
         "main_btn_backgame.png": text_button_svg(130, 56, b["green"], "RESUME", icon_play, 20),
-        "main_btn_backtitle.png": text_button_svg(130, 56, b["blue"], "TITLE", icon_home, 22),
+        "main_btn_backtitle.png": text_button_svg(130, 56, b["blue"], "TITLE", icon_home, 17),  # as RESUME beside it
         "main_btn_quelto.png": text_button_svg(130, 56, b["purple"], "OUR APPS", icon_apps, 18),
         "new/ending_btn_title.png": small_button_svg(88, 60, b["blue"], "TITLE", icon_home),
         "new/ending_btn_retry.png": small_button_svg(88, 60, b["green"], "RETRY", icon_retry),

@@ -37,10 +37,11 @@
 const fs = require("fs");
 const path = require("path");
 const { packAsync } = require("free-tex-packer-core");
+const { Jimp } = require("jimp");
 
 const MAX_SIDE = 2048;
 const PADDING = 2;   // transparent pixels around each frame
-const EXTRUDE = 1;   // edge pixels repeated around each frame
+const EXTRUDE = 1;   // edge pixels repeated around each frame (written by extrudeFrames)
 
 const exporter = {
   fileExt: "plist",
@@ -89,8 +90,11 @@ async function packAtlas(name, spec, pngDir, roadDir, outDir) {
     textureName: base,
     width: MAX_SIDE,
     height: MAX_SIDE,
-    padding: PADDING,
-    extrude: EXTRUDE,
+    // The packer's own extrude fills the ring with the picture's average colour on every
+    // side, which shows as a faint box around each sprite once the texture is magnified.
+    // It only reserves the space here; extrudeFrames writes the ring.
+    padding: PADDING + EXTRUDE,
+    extrude: 0,
     allowRotation: !!spec.rotate,
     detectIdentical: false,
     allowTrim: true,
@@ -105,15 +109,68 @@ async function packAtlas(name, spec, pngDir, roadDir, outDir) {
   if (sheets.length !== 1) {
     throw new Error(`${name}: frames need ${sheets.length} textures of ${MAX_SIDE}; move some elsewhere`);
   }
+  const plist = result.find((f) => f.name.endsWith(".plist")).buffer.toString();
+  sheets[0].buffer = await extrudeFrames(sheets[0].buffer, plist);
   const target = path.join(outDir, path.dirname(name));
   fs.mkdirSync(target, { recursive: true });
   for (const f of result) {
     const ext = path.extname(f.name);
     fs.writeFileSync(path.join(target, base + ext), f.buffer);
   }
-  const plist = result.find((f) => f.name.endsWith(".plist")).buffer.toString();
   const size = /<key>size<\/key>\s*<string>\{(\d+),(\d+)\}/.exec(plist);
   return { name, frames: frames.length, size: `${size[1]}x${size[2]}` };
+}
+
+function numbers(text) {
+  return text.match(/-?\d+(\.\d+)?/g).map(Number);
+}
+
+/// The frames of a plist written from plist.mst: texture rectangle, rotation and which sides
+/// of the picture were trimmed.
+function framesOfPlist(plist) {
+  const out = [];
+  const re = /<key>frame<\/key>\s*<string>([^<]*)<\/string>[\s\S]*?<(true|false)\/>\s*<key>sourceColorRect<\/key>\s*<string>([^<]*)<\/string>\s*<key>sourceSize<\/key>\s*<string>([^<]*)<\/string>/g;
+  let m;
+  while ((m = re.exec(plist)) !== null) {
+    const [x, y, w, h] = numbers(m[1]);
+    const [sx, sy, sw, sh] = numbers(m[3]);
+    const [ow, oh] = numbers(m[4]);
+    const trimmed = { left: sx > 0, top: sy > 0, right: sx + sw < ow, bottom: sy + sh < oh };
+    out.push({ x, y, w, h, rotated: m[2] === "true", trimmed });
+  }
+  return out;
+}
+
+/// Repeats each frame's edge pixels EXTRUDE pixels outwards on the sides where the picture
+/// goes on to its border (strips, backgrounds), so that linear filtering at a sprite's edge
+/// or between two strips samples the picture itself; on trimmed sides the ring stays clear,
+/// as the picture was there.
+async function extrudeFrames(png, plist) {
+  const image = await Jimp.read(png);
+  const { data, width } = image.bitmap;
+  for (const f of framesOfPlist(plist)) {
+    // In the texture a rotated picture lies turned clockwise: its left side on top, its
+    // top on the right, its right side at the bottom, its bottom on the left.
+    const tw = f.rotated ? f.h : f.w;
+    const th = f.rotated ? f.w : f.h;
+    const t = f.trimmed;
+    const clear = f.rotated
+      ? { top: t.left, right: t.top, bottom: t.right, left: t.bottom }
+      : t;
+    for (let py = f.y - EXTRUDE; py < f.y + th + EXTRUDE; py++) {
+      for (let px = f.x - EXTRUDE; px < f.x + tw + EXTRUDE; px++) {
+        const outside = { left: px < f.x, right: px >= f.x + tw, top: py < f.y, bottom: py >= f.y + th };
+        if (!outside.left && !outside.right && !outside.top && !outside.bottom) continue;
+        const keep = Object.keys(outside).every((side) => !outside[side] || !clear[side]);
+        const cx = Math.min(Math.max(px, f.x), f.x + tw - 1);
+        const cy = Math.min(Math.max(py, f.y), f.y + th - 1);
+        const to = (py * width + px) * 4;
+        const from = (cy * width + cx) * 4;
+        for (let c = 0; c < 4; c++) data[to + c] = keep ? data[from + c] : 0;
+      }
+    }
+  }
+  return image.getBuffer("image/png");
 }
 
 async function main() {
