@@ -138,7 +138,13 @@ bool Autopilot::novice(const RideView& view) {
     for (float r : rates_) angle += kNoviceFeel * (r - late.rate) * kDegPerRad * kDt;
     angle += kNoviceFeel * (now_.rate - late.rate) * kDegPerRad * kDt * kNoviceTimingSd;
 
-    if (now_.down && !launched_ && ++launchHeld_ >= launchFrames_) launched_ = true;
+    if (now_.down && !launched_ && ++launchHeld_ >= launchFrames_) {
+        // The launch is learnt: by the end of that press the front wheel is up and the
+        // wheelie has begun, so it no longer expects a touch to restart the rate at 1.2.
+        // Waiting to see the front up would keep that wrong belief for its reaction time.
+        launched_ = true;
+        now_.started = true;
+    }
     const bool want = noviceWants(late.view, angle, now_.rate);
     ++holdFrames_;
     if (want == now_.down) {
