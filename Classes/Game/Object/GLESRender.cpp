@@ -74,13 +74,13 @@ void GLESDebugDraw::loadCircle(const b2Vec2& center, float radius)
     loadVertices(points, kCircleSegments);
 }
 
-void GLESDebugDraw::drawArrays(unsigned int mode, int32 count, const char* function, std::source_location where)
+void GLESDebugDraw::drawArrays(unsigned int mode, int32 count, const char* file, const char* function, int line)
 {
     glDrawArrays(mode, 0, count);
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR) {
-        engine::log(engine::LogPriority::Error, kTag, "OpenGL error 0x%04X in %s %s %d\n", error, where.file_name(),
-                    function, static_cast<int>(where.line()));
+        engine::log(engine::LogPriority::Error, kTag, "OpenGL error 0x%04X in %s %s %d\n", error, file, function,
+                    line);
     }
 }
 
@@ -89,7 +89,7 @@ void GLESDebugDraw::DrawPolygon(const b2Vec2* vertices, int32 vertexCount, const
     if (!prepare()) return;
     loadVertices(vertices, vertexCount);
     setColor(color.r, color.g, color.b, 1.0f);
-    drawArrays(GL_LINE_LOOP, vertexCount, __func__);
+    drawArrays(GL_LINE_LOOP, vertexCount, __FILE__, __func__, __LINE__);
 }
 
 void GLESDebugDraw::DrawSolidPolygon(const b2Vec2* vertices, int32 vertexCount, const b2Color& color)
@@ -97,9 +97,9 @@ void GLESDebugDraw::DrawSolidPolygon(const b2Vec2* vertices, int32 vertexCount, 
     if (!prepare()) return;
     loadVertices(vertices, vertexCount);
     setColor(color.r * kFillShade, color.g * kFillShade, color.b * kFillShade, kFillShade);
-    drawArrays(GL_TRIANGLE_FAN, vertexCount, __func__);
+    drawArrays(GL_TRIANGLE_FAN, vertexCount, __FILE__, __func__, __LINE__);
     setColor(color.r, color.g, color.b, 1.0f);
-    drawArrays(GL_LINE_LOOP, vertexCount, __func__);
+    drawArrays(GL_LINE_LOOP, vertexCount, __FILE__, __func__, __LINE__);
 }
 
 void GLESDebugDraw::DrawCircle(const b2Vec2& center, float radius, const b2Color& color)
@@ -107,7 +107,7 @@ void GLESDebugDraw::DrawCircle(const b2Vec2& center, float radius, const b2Color
     if (!prepare()) return;
     loadCircle(center, radius);
     setColor(color.r, color.g, color.b, 1.0f);
-    drawArrays(GL_LINE_LOOP, kCircleSegments, __func__);
+    drawArrays(GL_LINE_LOOP, kCircleSegments, __FILE__, __func__, __LINE__);
 }
 
 void GLESDebugDraw::DrawSolidCircle(const b2Vec2& center, float radius, const b2Vec2& axis, const b2Color& color)
@@ -115,12 +115,12 @@ void GLESDebugDraw::DrawSolidCircle(const b2Vec2& center, float radius, const b2
     if (!prepare()) return;
     loadCircle(center, radius);
     setColor(color.r * kFillShade, color.g * kFillShade, color.b * kFillShade, kFillShade);
-    drawArrays(GL_TRIANGLE_FAN, kCircleSegments, __func__);
+    drawArrays(GL_TRIANGLE_FAN, kCircleSegments, __FILE__, __func__, __LINE__);
     setColor(color.r, color.g, color.b, 1.0f);
-    drawArrays(GL_LINE_LOOP, kCircleSegments, __func__);
+    drawArrays(GL_LINE_LOOP, kCircleSegments, __FILE__, __func__, __LINE__);
     const b2Vec2 spoke[2] = {center, center + radius * axis};
     loadVertices(spoke, 2);
-    drawArrays(GL_LINES, 2, __func__);
+    drawArrays(GL_LINES, 2, __FILE__, __func__, __LINE__);
 }
 
 void GLESDebugDraw::DrawSegment(const b2Vec2& p1, const b2Vec2& p2, const b2Color& color)
@@ -129,7 +129,7 @@ void GLESDebugDraw::DrawSegment(const b2Vec2& p1, const b2Vec2& p2, const b2Colo
     const b2Vec2 ends[2] = {p1, p2};
     loadVertices(ends, 2);
     setColor(color.r, color.g, color.b, 1.0f);
-    drawArrays(GL_LINES, 2, __func__);
+    drawArrays(GL_LINES, 2, __FILE__, __func__, __LINE__);
 }
 
 void GLESDebugDraw::DrawTransform(const b2Transform& xf)
@@ -138,11 +138,11 @@ void GLESDebugDraw::DrawTransform(const b2Transform& xf)
     const b2Vec2 xAxis[2] = {xf.p, xf.p + kAxisLength * xf.q.GetXAxis()};
     loadVertices(xAxis, 2);
     setColor(1.0f, 0.0f, 0.0f, 1.0f);
-    drawArrays(GL_LINES, 2, __func__);
+    drawArrays(GL_LINES, 2, __FILE__, __func__, __LINE__);
     const b2Vec2 yAxis[2] = {xf.p, xf.p + kAxisLength * xf.q.GetYAxis()};
     loadVertices(yAxis, 2);
     setColor(0.0f, 1.0f, 0.0f, 1.0f);
-    drawArrays(GL_LINES, 2, __func__);
+    drawArrays(GL_LINES, 2, __FILE__, __func__, __LINE__);
 }
 
 void GLESDebugDraw::DrawPoint(const b2Vec2& p, float /*size*/, const b2Color& color)
@@ -150,7 +150,7 @@ void GLESDebugDraw::DrawPoint(const b2Vec2& p, float /*size*/, const b2Color& co
     if (!prepare()) return;
     loadVertices(&p, 1);
     setColor(color.r, color.g, color.b, 1.0f);
-    drawArrays(GL_POINTS, 1, __func__);
+    drawArrays(GL_POINTS, 1, __FILE__, __func__, __LINE__);
 }
 
 void GLESDebugDraw::DrawAABB(const b2AABB* aabb, const b2Color& color)
@@ -160,5 +160,5 @@ void GLESDebugDraw::DrawAABB(const b2AABB* aabb, const b2Color& color)
                                b2Vec2(aabb->lowerBound.x, aabb->upperBound.y)};
     loadVertices(corners, 4);
     setColor(color.r, color.g, color.b, 1.0f);
-    drawArrays(GL_LINE_LOOP, 4, __func__);
+    drawArrays(GL_LINE_LOOP, 4, __FILE__, __func__, __LINE__);
 }

@@ -2,7 +2,6 @@
 
 #include <box2d/box2d.h>
 
-#include <source_location>
 #include <vector>
 
 #include "engine/base/Types.h"
@@ -40,8 +39,8 @@ private:
     /// Loads `count` points (metres) into the client-side vertex array, converted to points.
     void loadVertices(const b2Vec2* vertices, int32 count);
     void loadCircle(const b2Vec2& center, float radius);
-    void drawArrays(unsigned int mode, int32 count, const char* function,
-                    std::source_location where = std::source_location::current());
+    /// Draws, then logs any OpenGL error with the calling file, function and line.
+    void drawArrays(unsigned int mode, int32 count, const char* file, const char* function, int line);
 
     float ptmRatio_;
     const engine::Mat4* transform_ = nullptr;
