@@ -299,10 +299,10 @@ void GameWorld::crash(const char* reason)
 
 void GameWorld::updateScore()
 {
-    const long long metres = static_cast<long long>(
-        static_cast<float>(static_cast<long long>(car->getPositionX())) / kPointsPerScoreMetre);
-    if (metres < 0 || car->getIsDead()) return;
-    if (GameScene* scene = getGameScene()) scene->updateScore(metres);
+    // The quotient is tested before it is truncated: from x = -1 down nothing is reported.
+    const float quotient = static_cast<float>(static_cast<long long>(car->getPositionX())) / kPointsPerScoreMetre;
+    if (quotient < 0.0f || car->getIsDead()) return;
+    if (GameScene* scene = getGameScene()) scene->updateScore(static_cast<long long>(quotient));
 }
 
 void GameWorld::checkItem()

@@ -39,14 +39,14 @@ struct SurfaceEnds {
 
 SurfaceEnds surfaceEnds(int id)
 {
-    // Both tables are copies taken per piece; the piece must be in both.
-    const auto polygons = GB2ShapeCache::sharedGB2ShapeCache()->getPolygonsArray();
+    // The piece must be in both tables. Its polygons are read in place: a copy of the whole polygon
+    // table for every piece laid cost about a quarter of a riding frame.
+    const engine::ValueVector* polygons = GB2ShapeCache::sharedGB2ShapeCache()->findPolygons(bodyName(id));
     const auto anchors = GB2ShapeCache::sharedGB2ShapeCache()->getArrAnchorPoints();
-    const auto found = polygons.find(bodyName(id));
-    assert(found != polygons.end() && anchors.count(bodyName(id)) && "road piece missing from the shape tables");
+    assert(polygons && anchors.count(bodyName(id)) && "road piece missing from the shape tables");
     SurfaceEnds ends;
-    if (found == polygons.end()) return ends;
-    for (const engine::Value& polygon : found->second) {
+    if (!polygons) return ends;
+    for (const engine::Value& polygon : *polygons) {
         for (const engine::Value& pointText : polygon.asValueVector()) {
             Vec2 p;
             if (!parseShapePoint(pointText.asString(), p)) continue;

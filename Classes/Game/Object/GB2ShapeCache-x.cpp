@@ -64,6 +64,17 @@ Vec2 requirePoint(const ValueMap& map, const char* key)
     return p;
 }
 
+int64_t requireInteger(const ValueMap& map, const char* key)
+{
+    const Value& value = require(map, key, Value::Type::Integer);
+    // A real beyond the integers would make the conversion undefined.
+    if (value.getType() == Value::Type::Float) {
+        const double d = value.asDouble();
+        check(std::isfinite(d) && std::fabs(d) < 9.0e18, "shape file: number out of range");
+    }
+    return value.asInt64();
+}
+
 bool requireBool(const ValueMap& map, const char* key)
 {
     const auto found = map.find(key);
@@ -74,6 +85,55 @@ bool requireBool(const ValueMap& map, const char* key)
 }
 
 bool isBodyForTables(const std::string& name) { return name != "car" && name != "egg"; }
+
+/// Whether b2PolygonShape::Set takes these vertices: Box2D stops the program on a polygon it cannot
+/// make convex, so the same welding, hull walk and area test run here first.
+bool isConvexForBox2D(const b2Vec2* vertices, int count)
+{
+    b2Vec2 ps[b2_maxPolygonVertices];
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        bool unique = true;
+        for (int j = 0; j < n && unique; ++j) {
+            unique = b2DistanceSquared(vertices[i], ps[j]) >= (0.5f * b2_linearSlop) * (0.5f * b2_linearSlop);
+        }
+        if (unique) ps[n++] = vertices[i];
+    }
+    if (n < 3) return false;
+    int i0 = 0;
+    for (int i = 1; i < n; ++i) {
+        if (ps[i].x > ps[i0].x || (ps[i].x == ps[i0].x && ps[i].y < ps[i0].y)) i0 = i;
+    }
+    int hull[b2_maxPolygonVertices];
+    int m = 0;
+    for (int ih = i0;;) {
+        if (m == b2_maxPolygonVertices) return false;
+        hull[m] = ih;
+        int ie = 0;
+        for (int j = 1; j < n; ++j) {
+            if (ie == ih) {
+                ie = j;
+                continue;
+            }
+            const b2Vec2 r = ps[ie] - ps[hull[m]];
+            const b2Vec2 v = ps[j] - ps[hull[m]];
+            const float c = b2Cross(r, v);
+            if (c < 0.0f || (c == 0.0f && v.LengthSquared() > r.LengthSquared())) ie = j;
+        }
+        ++m;
+        ih = ie;
+        if (ie == i0) break;
+    }
+    if (m < 3) return false;
+    float area = 0.0f;
+    for (int i = 0; i < m; ++i) {
+        const b2Vec2 a = ps[hull[i]];
+        const b2Vec2 b = ps[hull[(i + 1) % m]];
+        if ((b - a).LengthSquared() <= b2_epsilon * b2_epsilon) return false;
+        area += 0.5f * b2Cross(a - ps[hull[0]], b - ps[hull[0]]);
+    }
+    return area > b2_epsilon;
+}
 
 /// Appends `def` at the end of the list that `tail` points into.
 void append(FixtureDef**& tail, std::unique_ptr<FixtureDef> def)
@@ -94,11 +154,13 @@ std::unique_ptr<FixtureDef> polygonFixture(const b2FixtureDef& common, const Val
         check(pointValue.getType() == Value::Type::String && parseShapePoint(pointValue.asString(), p),
               "shape file: malformed point");
         vertices[count++] = b2Vec2(p.x * toMetresX, p.y * toMetresY);
+        check(vertices[count - 1].IsValid(), "shape file: number out of range");
     }
     if (count < 3) {
         engine::log(engine::LogPriority::Error, kTag, "shape file: polygon of %d points skipped", count);
         return nullptr;
     }
+    check(isConvexForBox2D(vertices, count), "shape file: degenerate polygon");
     auto shape = std::make_unique<b2PolygonShape>();
     shape->Set(vertices, count);
     auto def = std::make_unique<FixtureDef>();
@@ -220,9 +282,9 @@ void GB2ShapeCache::addShapesWithDictionary(const ValueMap& root, const std::str
             check(fixtureValue.getType() == Value::Type::Map, "shape file: malformed fixture");
             const ValueMap& fixture = fixtureValue.asValueMap();
             b2FixtureDef common;
-            common.filter.categoryBits = static_cast<uint16_t>(require(fixture, "filter_categoryBits", Value::Type::Integer).asInt64());
-            common.filter.maskBits = static_cast<uint16_t>(require(fixture, "filter_maskBits", Value::Type::Integer).asInt64());
-            common.filter.groupIndex = static_cast<int16_t>(require(fixture, "filter_groupIndex", Value::Type::Integer).asInt64());
+            common.filter.categoryBits = static_cast<uint16_t>(requireInteger(fixture, "filter_categoryBits"));
+            common.filter.maskBits = static_cast<uint16_t>(requireInteger(fixture, "filter_maskBits"));
+            common.filter.groupIndex = static_cast<int16_t>(requireInteger(fixture, "filter_groupIndex"));
             common.friction = requireNumber(fixture, "friction");
             common.density = requireNumber(fixture, "density");
             common.restitution = requireNumber(fixture, "restitution");

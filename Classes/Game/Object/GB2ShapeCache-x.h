@@ -50,6 +50,12 @@ public:
     engine::Vec2 anchorPointForShape(const std::string& shape) const;
     std::map<std::string, engine::Vec2> getArrAnchorPoints() const { return arrAnchorPoints; }
     std::map<std::string, engine::ValueVector> getPolygonsArray() const { return polygonsArray; }
+    /// The entry of `shape` in the polygon table, read in place (no copy); nullptr when absent.
+    const engine::ValueVector* findPolygons(const std::string& shape) const
+    {
+        const auto found = polygonsArray.find(shape);
+        return found == polygonsArray.end() ? nullptr : &found->second;
+    }
     float getPtmRatio() const { return ptmRatio; }
     /// Forgets the bodies; the anchor and polygon tables keep their contents.
     void reset();

@@ -1,0 +1,329 @@
+// Frame cost of a headless run against its physics step: the play scene with the expert autopilot
+// riding for 3,600 frames (a minute of play), on the null render and audio backends. Each frame is
+// timed whole (input, actions, every update, drawing, pool) and b2World::Step is timed inside it by
+// the world, so both figures come from the same frames.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "AutoPlayer.h"
+#include "Autopilot.h"
+#include "CarSprite.h"
+#include "GB2ShapeCache-x.h"
+#include "GameLayer.h"
+#include "GameScene.h"
+#include "GameWorld.h"
+#include "RandomHelper.h"
+#include "RideViewBuilder.h"
+#include "RoadSprite.h"
+#include "SoundManager.h"
+#include "engine/assets/FileUtils.h"
+#include "engine/assets/SpriteFrameCache.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/audio/backends/null/NullAudioEngine.h"
+#include "engine/base/Log.h"
+#include "engine/core/Director.h"
+#include "engine/platform/GLView.h"
+#include "engine/platform/backends/headless/HeadlessPlatform.h"
+#include "engine/render/backends/null/NullRenderBackend.h"
+#include "engine/storage/UserDefault.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr int kRideFrames = 3600;
+constexpr uint32_t kFirstSeed = 1;
+const Vec2 kTouchPoint(160.0f, 200.0f);
+
+struct Totals {
+    double frameSeconds = 0.0;
+    double stepSeconds = 0.0;
+    long long frames = 0;
+    int runs = 0;
+};
+Totals gTotals;
+
+/// The launch a headless run does, minus the title screen.
+class HeadlessGame {
+public:
+    HeadlessGame()
+    {
+        setLogSink([](LogPriority, const std::string&, const std::string&) {});
+        Director* director = Director::getInstance();
+        director->reset();
+        director->setOpenGLView(HeadlessGLView::create("bench", Size(640.0f, 960.0f)));
+        director->setContentScaleFactor(2.0f);
+        director->setAnimationInterval(1.0 / 60.0);
+        director->getOpenGLView()->setDesignResolutionSize(320.0f, 480.0f, ResolutionPolicy::FIXED_WIDTH);
+        director->setRenderBackend(&backend_);
+        audio_ = new NullAudioEngine();
+        AudioEngine::setInstance(audio_);
+
+        FileUtils* files = FileUtils::getInstance();
+        files->setDefaultResourceRootPath(ROLVENA_RESOURCES_DIR);
+        files->setSearchPaths({"particle", "images", "data", "fonts", "sounds"});
+        std::string pattern = (std::filesystem::temp_directory_path() / "rolvena-bench-XXXXXX").string();
+        writable_ = mkdtemp(pattern.data()) ? pattern + "/" : "/tmp/";
+        files->setWritablePath(writable_);
+        UserDefault::setFilePath("");
+        UserDefault::destroyInstance();
+        SoundManager::destroyInstance();
+        for (const char* atlas :
+             {"main_gameimage_1.plist", "main_gameimage_2.plist", "main_gameimage_load_1.plist",
+              "main_gameimage_load_2.plist", "main_gameimage_load_3.plist", "help_gameimage.plist"}) {
+            SpriteFrameCache::getInstance()->addSpriteFramesWithFile(atlas);
+        }
+        static const bool shapesLoaded = [] {
+            for (const char* shapes : {"player.plist", "road_1.plist", "road_2.plist", "road_3.plist"}) {
+                GB2ShapeCache::sharedGB2ShapeCache()->addShapesWithFile(shapes, 1.0f, 1.0f);
+            }
+            return true;
+        }();
+        (void)shapesLoaded;
+    }
+
+    ~HeadlessGame()
+    {
+        Director* director = Director::getInstance();
+        director->reset();
+        director->setRenderBackend(nullptr);
+        director->setOpenGLView(nullptr);
+        SoundManager::destroyInstance();
+        UserDefault::destroyInstance();
+        AudioEngine::setInstance(nullptr);
+        std::error_code ignored;
+        std::filesystem::remove_all(writable_, ignored);
+        setLogSink({});
+    }
+
+    /// A new play scene with its run started (none of it timed).
+    void startRun(uint32_t seed, Autopilot::Skill skill = Autopilot::Skill::Expert)
+    {
+        RandomHelper::setSeed(seed);
+        pilot_ = std::make_unique<Autopilot>(skill, seed);
+        Director* director = Director::getInstance();
+        GameScene* scene = GameScene::createWithGameMode(GameMode::Normal);
+        if (director->getRunningScene()) {
+            director->replaceScene(scene);
+        } else {
+            director->runWithScene(scene);
+        }
+        director->mainLoop();
+        director->mainLoop();
+        queue(GLView::TouchPhase::Began);
+        director->mainLoop();
+        queue(GLView::TouchPhase::Ended);
+        director->mainLoop();
+        world_ = scene->getGameLayer()->getWorld();
+        down_ = false;
+        frame_ = 0;
+    }
+
+    bool isRiding() const { return world_ && !world_->getCar()->getIsDead(); }
+    const GameWorld& world() const { return *world_; }
+    long long metres() const { return world_->getGameScene()->getScore(); }
+
+    /// One frame as a player plays it; returns (frame seconds, step seconds).
+    std::pair<double, double> frame()
+    {
+        const bool want = pilot_->decide(buildRideView(*world_, frame_++));
+        if (want != down_) {
+            down_ = want;
+            queue(down_ ? GLView::TouchPhase::Began : GLView::TouchPhase::Ended);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        Director::getInstance()->mainLoop();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return {seconds, world_->getLastStepSeconds()};
+    }
+
+private:
+    static void queue(GLView::TouchPhase phase)
+    {
+        Director::getInstance()->getOpenGLView()->queueTouch(phase, 0, kTouchPoint);
+    }
+
+    NullRenderBackend backend_;
+    NullAudioEngine* audio_ = nullptr;  // owned by AudioEngine
+    std::string writable_;
+    std::unique_ptr<Autopilot> pilot_;
+    GameWorld* world_ = nullptr;  // in the running scene
+    bool down_ = false;
+    int frame_ = 0;
+};
+
+void BM_WorldRide(benchmark::State& state)
+{
+    HeadlessGame game;
+    gTotals = Totals{};
+    uint32_t seed = kFirstSeed;
+    auto newRun = [&] {
+        game.startRun(seed++);
+        ++gTotals.runs;
+    };
+    for (auto _ : state) {
+        double frameSeconds = 0.0;
+        double stepSeconds = 0.0;
+        newRun();
+        for (int i = 0; i < kRideFrames; ++i) {
+            if (!game.isRiding()) newRun();  // a crash: ride on in a new run, untimed
+            const auto [frame, step] = game.frame();
+            frameSeconds += frame;
+            stepSeconds += step;
+        }
+        state.SetIterationTime(frameSeconds);
+        gTotals.frameSeconds += frameSeconds;
+        gTotals.stepSeconds += stepSeconds;
+        gTotals.frames += kRideFrames;
+    }
+    const double frames = static_cast<double>(gTotals.frames);
+    state.counters["us_per_frame"] = gTotals.frameSeconds / frames * 1e6;
+    state.counters["us_per_step"] = gTotals.stepSeconds / frames * 1e6;
+    state.counters["frame_over_step"] = gTotals.frameSeconds / gTotals.stepSeconds;
+    state.counters["runs"] = gTotals.runs;
+}
+BENCHMARK(BM_WorldRide)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// --ride-stats: no timing, but what the autopilots achieve on seeds 1-20, seeded as
+// `rolvena --headless --autopilot SKILL --seed S --runs 1` seeds its run, with where each run ended.
+constexpr int kStatsSeeds = 20;
+constexpr int kFrameLimit = 60 * 60 * 10;  // frames of riding, as the headless autopilot
+constexpr int kSurvivedFrames = 180;       // a rock hit counts as survived if the run lasts 3 s more
+constexpr float kPieceLength = 639.5f;     // points between the left edges of laid pieces
+constexpr float kNearJoin = 50.0f;         // points either side of a join
+
+struct RunEnd {
+    long long metres = 0;
+    int frames = 0;
+    std::string reason;
+    int pieceId = 0;
+    float pieceX = -1.0f;  // the touching wheel (or the frame) from its piece's left edge, points
+    int rockHits = 0;
+    int rockHitsSurvived = 0;
+    bool afterRock = false;  // ended within the survival time of a rock hit
+};
+
+/// The piece under world x, and x from its left edge; the newest piece wins where two overlap.
+std::pair<const RoadSprite*, float> pieceAt(const GameWorld& world, float x)
+{
+    for (auto it = world.getRoads().rbegin(); it != world.getRoads().rend(); ++it) {
+        const float left = (*it)->getPositionX();
+        if (x >= left && x < left + kPieceLength) return {*it, x - left};
+    }
+    return {nullptr, -1.0f};
+}
+
+RunEnd rideOnce(HeadlessGame& game, uint32_t seed, Autopilot::Skill skill)
+{
+    game.startRun(AutoPlayer::runSeed(seed, 1), skill);
+    RunEnd end;
+    std::vector<int> hits;
+    std::size_t rocks = 0;
+    while (game.isRiding() && end.frames < kFrameLimit) {
+        game.frame();
+        ++end.frames;
+        const std::size_t now = game.world().getItems().size();
+        if (now < rocks && game.isRiding()) hits.push_back(end.frames);
+        rocks = now;
+    }
+    const GameWorld& world = game.world();
+    end.metres = game.metres();
+    end.rockHits = static_cast<int>(hits.size());
+    if (game.isRiding()) {
+        end.reason = "frame limit";
+        end.rockHitsSurvived = end.rockHits;
+        return end;
+    }
+    end.reason = world.getCrashReason();
+    for (int hit : hits) {
+        if (end.frames - hit >= kSurvivedFrames) ++end.rockHitsSurvived;
+    }
+    end.afterRock = !hits.empty() && end.frames - hits.back() < kSurvivedFrames;
+    const CarSprite* car = world.getCar();
+    float x = car->getPositionX();
+    if (end.reason == "front wheel down") x = car->getWheelRightSprite()->getPositionX();
+    if (end.reason == "tipped over") x = car->getWheelLeftSprite()->getPositionX();
+    const auto [piece, local] = pieceAt(world, x);
+    end.pieceId = piece ? piece->getID() : 0;
+    end.pieceX = local;
+    return end;
+}
+
+double median(std::vector<long long> values)
+{
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? static_cast<double>(values[n / 2]) : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+void rideStats(const char* title, Autopilot::Skill skill, bool rocks)
+{
+    GameWorld::setRocksEnabled(rocks);
+    HeadlessGame game;
+    std::printf("== %s: seeds 1-%d, at most %d frames\n", title, kStatsSeeds, kFrameLimit);
+    std::vector<long long> metres;
+    int atLimit = 0, hits = 0, survived = 0, crashes = 0, nearJoin = 0, afterRock = 0;
+    int bins[8] = {};
+    for (int seed = 1; seed <= kStatsSeeds; ++seed) {
+        const RunEnd end = rideOnce(game, static_cast<uint32_t>(seed), skill);
+        metres.push_back(end.metres);
+        hits += end.rockHits;
+        survived += end.rockHitsSurvived;
+        std::printf("seed %2d: %5lld m, %5d frames, %-16s", seed, end.metres, end.frames, end.reason.c_str());
+        if (end.reason == "frame limit") {
+            ++atLimit;
+        } else {
+            ++crashes;
+            afterRock += end.afterRock;
+            const float fromJoin = std::min(end.pieceX, kPieceLength - end.pieceX);
+            nearJoin += end.pieceX >= 0.0f && fromJoin < kNearJoin;
+            if (end.pieceX >= 0.0f) ++bins[std::min(7, static_cast<int>(end.pieceX / 80.0f))];
+            std::printf(" piece %2d at %5.1f pt%s", end.pieceId, end.pieceX, end.afterRock ? ", after a rock hit" : "");
+        }
+        std::printf(", rock hits %d (survived %d)\n", end.rockHits, end.rockHitsSurvived);
+    }
+    std::printf("median %.1f m; %d of %d at the frame limit\n", median(metres), atLimit, kStatsSeeds);
+    if (rocks)
+        std::printf("rock hits %d, survived %d (%.0f %%)\n", hits, survived, hits ? 100.0 * survived / hits : 0.0);
+    if (crashes > 0) {
+        std::printf("crashes %d: %d within %.0f pt of a join (%.0f %% by chance), %d right after a rock hit\n", crashes,
+                    nearJoin, kNearJoin, 100.0 * 2.0 * kNearJoin / kPieceLength, afterRock);
+        std::printf("crash place along the piece, 80-point bins:");
+        for (int bin : bins) std::printf(" %d", bin);
+        std::printf("\n");
+    }
+    GameWorld::setRocksEnabled(true);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::string(argv[1]) == "--ride-stats") {
+        rideStats("expert, no rocks", Autopilot::Skill::Expert, false);
+        rideStats("expert, rocks", Autopilot::Skill::Expert, true);
+        rideStats("novice, rocks", Autopilot::Skill::Novice, true);
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (gTotals.frames == 0 || gTotals.stepSeconds <= 0.0) return 1;
+    const double frames = static_cast<double>(gTotals.frames);
+    std::printf("world ride: %lld frames in %d runs, %.1f us per frame, %.1f us per physics step\n", gTotals.frames,
+                gTotals.runs, gTotals.frameSeconds / frames * 1e6, gTotals.stepSeconds / frames * 1e6);
+    std::printf("frame update / physics step: %.2f\n", gTotals.frameSeconds / gTotals.stepSeconds);
+    return 0;
+}
