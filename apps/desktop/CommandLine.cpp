@@ -99,6 +99,11 @@ const Flag kFlags[] = {
          o.dataDir = v;
          return std::string();
      }},
+    {"--verbose", nullptr, "print the debug log lines too (host calls, touches, scene changes)",
+     [](CommandLineOptions& o, const std::string&) {
+         o.verbose = true;
+         return std::string();
+     }},
     {"--help", nullptr, "show this help",
      [](CommandLineOptions& o, const std::string&) {
          o.help = true;

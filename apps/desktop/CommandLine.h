@@ -22,6 +22,7 @@ struct CommandLineOptions {
     std::string recordPath;
     std::string replayPath;
     int debugPhysics = 0;     // 0: no overlay
+    bool verbose = false;     // debug log lines too
 };
 
 /// Fills `options` from argv; returns "" on success, else what is wrong (one line, no prefix).

@@ -9,6 +9,7 @@
 #include "AutoPlayer.h"
 #include "CommandLine.h"
 #include "GameApp.h"
+#include "GameScene.h"
 #include "GameWorld.h"
 #include "RandomHelper.h"
 #include "TouchRecording.h"
@@ -145,16 +146,21 @@ public:
 
     void afterFrame()
     {
+        ++framesRun_;
         if (autoPlayer_) autoPlayer_->afterFrame(currentFrame());
         if (runLog_) runLog_->observe();
         if (!options_.replayPath.empty() && replayer_.isDone()) {
             const bool riding = runLog_ && runLog_->framesRiding() > 0;
             const uint64_t now = currentFrame();
-            if ((!riding && now > replayer_.lastFrame()) || now > replayer_.lastFrame() + kReplayTailFrames) {
+            if ((!riding && !isClearingRun() && now > replayer_.lastFrame()) ||
+                now > replayer_.lastFrame() + kReplayTailFrames) {
                 engine::Director::getInstance()->end();
             }
         }
     }
+
+    /// Frames run; the Director's own count is gone once the platform has shut it down.
+    uint64_t framesRun() const { return framesRun_; }
 
     void finish()
     {
@@ -165,6 +171,14 @@ public:
 
 private:
     static uint64_t currentFrame() { return engine::Director::getInstance()->getTotalFrames(); }
+    /// A crashed run stores its best distances only when it leaves for the result screen, seconds
+    /// later; a replay that ended before would not leave the records the recorded session left.
+    static bool isClearingRun()
+    {
+        engine::Director* director = engine::Director::getInstance();
+        const auto* play = dynamic_cast<const GameScene*>(director->getRunningScene());
+        return director->isInTransition() || (play && play->getIsGameOver());
+    }
     static uint32_t timeSeed()
     {
         const auto now = std::chrono::system_clock::now().time_since_epoch();
@@ -186,6 +200,7 @@ private:
     std::unique_ptr<AutoPlayer> autoPlayer_;
     std::optional<RunLog> runLog_;
     bool attached_ = false;
+    uint64_t framesRun_ = 0;
 };
 
 int runHeadless(const CommandLineOptions& options, Session& session)
@@ -254,6 +269,9 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // Debug lines are for developers; a player's terminal gets information and errors only.
+    engine::setLogLevel(options.verbose ? engine::LogPriority::Debug : engine::LogPriority::Info);
+
     engine::FileUtils* files = engine::FileUtils::getInstance();
     files->setDefaultResourceRootPath(resourceRoot());
     files->setWritablePath(options.dataDir);
@@ -264,7 +282,6 @@ int main(int argc, char** argv)
     if (!session.open()) return 1;
     const int status = options.headless ? runHeadless(options, session) : runWindow(options, session);
     session.finish();
-    engine::log(engine::LogPriority::Debug, kTag, "%llu frames",
-                static_cast<unsigned long long>(engine::Director::getInstance()->getTotalFrames()));
+    engine::log(engine::LogPriority::Debug, kTag, "%llu frames", static_cast<unsigned long long>(session.framesRun()));
     return status;
 }

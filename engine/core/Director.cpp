@@ -1,6 +1,11 @@
 #include "engine/core/Director.h"
 
+#include <cxxabi.h>
+
 #include <cassert>
+#include <cstdlib>
+#include <string>
+#include <typeinfo>
 #include <utility>
 
 #include "engine/action/ActionManager.h"
@@ -8,6 +13,7 @@
 #include "engine/assets/FileUtils.h"
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/assets/TextureCache.h"
+#include "engine/base/Log.h"
 #include "engine/base/Ref.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/MainThreadQueue.h"
@@ -26,6 +32,25 @@ constexpr int kMaxResetDrains = 16;
 bool isTransition(const Scene* scene)
 {
     return dynamic_cast<const TransitionScene*>(scene) != nullptr;
+}
+
+std::string typeName(const Node& node)
+{
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(typeid(node).name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : typeid(node).name();
+    std::free(demangled);
+    return name;
+}
+
+// Window tests follow the screens by this line. A plain scene is named by the layer it holds.
+void logRunningScene(const Scene& scene)
+{
+    std::string name = typeName(scene);
+    if (typeid(scene) == typeid(Scene) && !scene.getChildren().empty()) {
+        name += " holding " + typeName(*scene.getChildren().front());
+    }
+    logDebug("Director", "running scene %s", name.c_str());
 }
 
 // Takes a scene off the stage for good: it hears its exit hooks, loses its actions and timers.
@@ -131,6 +156,7 @@ void Director::switchToScene(Scene* next)
         // calls both scenes' hooks itself.
         next->onEnter();
         runningScene_ = next;
+        logRunningScene(*next);
         if (old) {
             if (isTransition(old)) {
                 retire(old);
@@ -141,6 +167,7 @@ void Director::switchToScene(Scene* next)
         return;
     }
     runningScene_ = next;
+    logRunningScene(*next);
     if (old) retire(old);
     next->onEnter();
     next->onEnterTransitionDidFinish();
@@ -150,6 +177,7 @@ void Director::handOverFromTransition()
 {
     // The incoming scene is already on stage; only the transition leaves (and tells it so).
     Scene* transition = std::exchange(runningScene_, std::exchange(handoverScene_, nullptr));
+    if (runningScene_) logRunningScene(*runningScene_);
     if (transition) {
         transition->onExit();
         transition->cleanup();

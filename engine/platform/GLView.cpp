@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/base/Log.h"
+#include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/Touch.h"
 
@@ -12,6 +14,18 @@ namespace {
 // A computed side within this much of a whole point is that point (1280 x 720 over a 480-point
 // design width is exactly 270 points high, whatever float rounding says).
 constexpr double kWholePointSlack = 1e-3;
+constexpr const char* kTag = "GLView";
+
+const char* phaseName(GLView::TouchPhase phase)
+{
+    switch (phase) {
+    case GLView::TouchPhase::Began: return "began";
+    case GLView::TouchPhase::Moved: return "moved";
+    case GLView::TouchPhase::Ended: return "ended";
+    case GLView::TouchPhase::Cancelled: return "cancelled";
+    }
+    return "?";
+}
 }  // namespace
 
 GLView::~GLView()
@@ -91,8 +105,10 @@ void GLView::setDrawableSize(float width, float height)
 Rect GLView::getViewportRect() const
 {
     // The design picture at the frame's pixel size, scaled into the drawable with its aspect kept.
-    const float pictureW = designSize_.width * scaleX_;
-    const float pictureH = designSize_.height * scaleY_;
+    // A design side rounded up to whole points overhangs the frame by a fraction of a pixel: the
+    // frame is the picture then, or the letterbox would take a pixel off the other side.
+    const float pictureW = std::min(designSize_.width * scaleX_, std::max(frameSize_.width, 1.0f));
+    const float pictureH = std::min(designSize_.height * scaleY_, std::max(frameSize_.height, 1.0f));
     if (pictureW <= 0.0f || pictureH <= 0.0f) return Rect(Vec2::ZERO, drawableSize_);
     const float fit = std::min(drawableSize_.width / pictureW, drawableSize_.height / pictureH);
     const float width = pictureW * fit;
@@ -124,6 +140,9 @@ void GLView::dispatchQueuedTouches(EventDispatcher* dispatcher)
     std::vector<QueuedTouch> queued;
     queued.swap(queue_);
     for (const QueuedTouch& item : queued) {
+        // Window tests match these lines: where a click landed, and in which frame it was seen.
+        logDebug(kTag, "touch %s %d at %.1f,%.1f frame %llu", phaseName(item.phase), item.id, item.point.x,
+                 item.point.y, static_cast<unsigned long long>(Director::getInstance()->getTotalFrames()));
         auto active = std::find_if(active_.begin(), active_.end(), [&](const auto& a) { return a.first == item.id; });
         if (item.phase == TouchPhase::Began) {
             // A finger that begins again without having ended: the old touch is over.
