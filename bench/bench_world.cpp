@@ -59,6 +59,10 @@ public:
     HeadlessGame()
     {
         setLogSink([](LogPriority, const std::string&, const std::string&) {});
+        // As the binary runs without --verbose: debug lines are dropped before they are formatted.
+        // ROLVENA_BENCH_DEBUG_LOG=1 formats them too (into the sink above), as --verbose would.
+        const char* debugLog = std::getenv("ROLVENA_BENCH_DEBUG_LOG");
+        setLogLevel(debugLog && *debugLog == '1' ? LogPriority::Debug : LogPriority::Info);
         Director* director = Director::getInstance();
         director->reset();
         director->setOpenGLView(HeadlessGLView::create("bench", Size(640.0f, 960.0f)));
@@ -104,6 +108,7 @@ public:
         std::error_code ignored;
         std::filesystem::remove_all(writable_, ignored);
         setLogSink({});
+        setLogLevel(LogPriority::Debug);
     }
 
     /// A new play scene with its run started (none of it timed).
