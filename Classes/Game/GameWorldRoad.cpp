@@ -1,5 +1,6 @@
 // The road stream of the game world: laying, joining and choosing road pieces, and rocks.
 #include <cassert>
+#include <map>
 #include <string>
 
 #include "GB2ShapeCache-x.h"
@@ -39,13 +40,20 @@ struct SurfaceEnds {
 
 SurfaceEnds surfaceEnds(int id)
 {
-    // The piece must be in both tables. Its polygons are read in place: a copy of the whole polygon
-    // table for every piece laid cost about a quarter of a riding frame.
-    const engine::ValueVector* polygons = GB2ShapeCache::sharedGB2ShapeCache()->findPolygons(bodyName(id));
-    const auto anchors = GB2ShapeCache::sharedGB2ShapeCache()->getArrAnchorPoints();
-    assert(polygons && anchors.count(bodyName(id)) && "road piece missing from the shape tables");
+    // The piece must be in both tables. Its ends are worked out once per loaded polygon list: parsing
+    // every point of a piece each time one is laid was a tenth of a riding frame's own work.
+    struct Known {
+        unsigned generation = 0;  // of the shape tables it was worked out from; 0: never
+        SurfaceEnds ends;
+    };
+    static std::map<int, Known> known;
+    GB2ShapeCache* shapes = GB2ShapeCache::sharedGB2ShapeCache();
+    const engine::ValueVector* polygons = shapes->findPolygons(bodyName(id));
+    assert(polygons && shapes->hasShape(bodyName(id)) && "road piece missing from the shape tables");
+    if (!polygons) return SurfaceEnds{};
+    Known& entry = known[id];
+    if (entry.generation == shapes->getGeneration()) return entry.ends;
     SurfaceEnds ends;
-    if (!polygons) return ends;
     for (const engine::Value& polygon : *polygons) {
         for (const engine::Value& pointText : polygon.asValueVector()) {
             Vec2 p;
@@ -54,6 +62,7 @@ SurfaceEnds surfaceEnds(int id)
             if (p.x == kFileEdgeRight && ends.end.y <= p.y) ends.end = p;
         }
     }
+    entry = Known{shapes->getGeneration(), ends};
     return ends;
 }
 

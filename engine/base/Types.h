@@ -130,6 +130,19 @@ struct Mat4 {
     static Mat4 translation(float x, float y);
     static Mat4 orthographic(float left, float right, float bottom, float top);
     Mat4 operator*(const Mat4& o) const;
+    /// The same product for two 2D affine transforms (only m[0], m[1], m[4], m[5], m[12], m[13] may
+    /// differ from the identity), as node transforms are: a sixth of the work.
+    Mat4 multiplyAffine(const Mat4& o) const
+    {
+        Mat4 r;
+        r.m[0] = m[0] * o.m[0] + m[4] * o.m[1];
+        r.m[1] = m[1] * o.m[0] + m[5] * o.m[1];
+        r.m[4] = m[0] * o.m[4] + m[4] * o.m[5];
+        r.m[5] = m[1] * o.m[4] + m[5] * o.m[5];
+        r.m[12] = m[0] * o.m[12] + m[4] * o.m[13] + m[12];
+        r.m[13] = m[1] * o.m[12] + m[5] * o.m[13] + m[13];
+        return r;
+    }
     Vec2 apply(const Vec2& p) const { return {m[0] * p.x + m[4] * p.y + m[12], m[1] * p.x + m[5] * p.y + m[13]}; }
     Mat4 inverseAffine() const;
     bool operator==(const Mat4& o) const;

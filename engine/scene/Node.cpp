@@ -559,7 +559,8 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform)
 {
     if (!visible_) return;
     sortChildrenIfNeeded();
-    const Mat4 world = parentTransform * getNodeToParentTransform();
+    // Node transforms and the identity the director starts from are 2D affine.
+    const Mat4 world = parentTransform.multiplyAffine(getNodeToParentTransform());
     // Indexes, not iterators: drawing never changes the children, but a visit must not crash if it does.
     std::size_t i = 0;
     for (; i < children_.size() && children_[i]->localZOrder_ < 0; ++i) children_[i]->visit(renderer, world);

@@ -245,6 +245,7 @@ void GB2ShapeCache::setAssertHandler(AssertHandler handler) { gAssertHandler = h
 
 void GB2ShapeCache::reset()
 {
+    ++generation;
     for (auto& entry : shapeObjects) delete entry.second;
     shapeObjects.clear();
 }
@@ -261,6 +262,7 @@ void GB2ShapeCache::addShapesWithFile(const std::string& plist, float scaleX, fl
 void GB2ShapeCache::addShapesWithDictionary(const ValueMap& root, const std::string& name, float scaleX,
                                             float scaleY)
 {
+    ++generation;
     const ValueMap& metadata = require(root, "metadata", Value::Type::Map).asValueMap();
     const float ptm = requireNumber(metadata, "ptm_ratio");
     check(ptm != 0.0f, "shape file: ptm_ratio is 0");

@@ -51,6 +51,8 @@ public:
     std::map<std::string, engine::Vec2> getArrAnchorPoints() const { return arrAnchorPoints; }
     std::map<std::string, engine::ValueVector> getPolygonsArray() const { return polygonsArray; }
     /// The entry of `shape` in the polygon table, read in place (no copy); nullptr when absent.
+    /// Grows with every shape file added: what was worked out from the tables may be out of date.
+    unsigned getGeneration() const { return generation; }
     const engine::ValueVector* findPolygons(const std::string& shape) const
     {
         const auto found = polygonsArray.find(shape);
@@ -75,6 +77,7 @@ private:
     float ptmRatio = 32.0f;
     std::map<std::string, engine::Vec2> arrAnchorPoints;
     std::map<std::string, engine::ValueVector> polygonsArray;
+    unsigned generation = 0;
 };
 
 /// Parses "{x,y}" (spaces allowed, integer or real numbers). False when it is not such a string.
