@@ -70,6 +70,9 @@ public:
     /// Development switch (--no-rocks): the rock draws still happen, but no rock is laid.
     static void setRocksEnabled(bool enabled);
     static bool getRocksEnabled();
+    /// Development switch (--piece N): every piece laid after the first ones is piece N (1-30), so
+    /// that one piece can be judged from a steady wheelie. 0, the default, draws them as usual.
+    static void setForcedPiece(int id);
     /// Development switch (--debug-physics): a non-zero mode gives every world created from now on
     /// a B2DebugDrawLayer in that mode (B2DebugDrawLayer::flagsForMode). 0, the default, attaches none.
     static void setDebugDrawMode(int mode);

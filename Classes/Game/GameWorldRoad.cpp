@@ -29,6 +29,7 @@ constexpr float kRockChancePercent = 10.0f;
 const engine::Color4B kEarth(129, 67, 0, 255);
 
 bool gRocksEnabled = true;
+int gForcedPiece = 0;
 
 std::string bodyName(int id) { return "main_road_" + std::to_string(id); }
 
@@ -133,7 +134,7 @@ void GameWorld::updateRoad()
     const Vec2 lastEnd = last->getEndPos();
     if (last->getPositionX() - car->getPositionX() >= winSize.width * kLayAheadViews) return;
 
-    const int id = getRandomRoad();
+    const int id = gForcedPiece != 0 ? gForcedPiece : getRandomRoad();
     RoadSprite* piece = makePiece(id);
     const SurfaceEnds ends = surfaceEnds(id);
     Vec2 s(0.0f, ends.start.y * kFileToPoints);
@@ -185,6 +186,7 @@ int GameWorld::getRandomRoad()
 
 void GameWorld::setRocksEnabled(bool enabled) { gRocksEnabled = enabled; }
 bool GameWorld::getRocksEnabled() { return gRocksEnabled; }
+void GameWorld::setForcedPiece(int id) { gForcedPiece = id >= 1 && id <= 30 ? id : 0; }
 
 int GameWorld::getEasyGroup() { return RandomHelper::getRandInt(1, 10); }
 int GameWorld::getNormalGroup() { return RandomHelper::getRandInt(11, 20); }

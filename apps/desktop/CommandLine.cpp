@@ -78,6 +78,8 @@ const Flag kFlags[] = {
          o.noRocks = true;
          return std::string();
      }},
+    {"--piece", "N", "lay only piece N (1-30) after the first pieces (to judge one piece)",
+     [](CommandLineOptions& o, const std::string& v) { return parseInt(v, 1, 30, o.piece); }},
     {"--record", "FILE", "write every run's seed and touches to FILE",
      [](CommandLineOptions& o, const std::string& v) { return needsPath(v, o.recordPath); }},
     {"--replay", "FILE", "play back the seeds and touches of FILE",

@@ -19,6 +19,7 @@ struct CommandLineOptions {
     bool seedGiven = false;
     int runs = 1;
     bool noRocks = false;
+    int piece = 0;            // 0: pieces drawn as usual
     std::string recordPath;
     std::string replayPath;
     int debugPhysics = 0;     // 0: no overlay

@@ -277,6 +277,7 @@ int main(int argc, char** argv)
     files->setWritablePath(options.dataDir);
     GameWorld::setRocksEnabled(!options.noRocks);
     GameWorld::setDebugDrawMode(options.debugPhysics);
+    GameWorld::setForcedPiece(options.piece);
 
     Session session(options);
     if (!session.open()) return 1;

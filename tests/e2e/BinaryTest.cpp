@@ -85,6 +85,7 @@ TEST_F(BinaryTest, BadFlagsGiveOneLineAndTheUsageWithStatusTwo)
         {"--window 640", "rolvena: --window: not a size WxH: '640'"},
         {"--autopilot pro", "rolvena: --autopilot: expert or novice, not 'pro'"},
         {"--headless=yes", "rolvena: --headless takes no value"},
+        {"--piece 31", "rolvena: --piece: must be from 1 to 30"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
