@@ -1,7 +1,7 @@
 // Frame cost of a headless run against its physics step: the play scene with the expert autopilot
 // riding for 3,600 frames (a minute of play), on the null render and audio backends. Each frame is
-// timed whole (input, actions, every update, drawing, pool) and b2World::Step is timed inside it by
-// the world, so both figures come from the same frames.
+// timed whole (input, actions, every update, drawing, pool), its update phase is timed by the
+// Director, and b2World::Step inside it by the world, so all figures come from the same frames.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -47,6 +47,7 @@ const Vec2 kTouchPoint(160.0f, 200.0f);
 
 struct Totals {
     double frameSeconds = 0.0;
+    double updateSeconds = 0.0;  // the frame's update phase: input, actions, updates, timers
     double stepSeconds = 0.0;
     long long frames = 0;
     int runs = 0;
@@ -138,8 +139,13 @@ public:
     const GameWorld& world() const { return *world_; }
     long long metres() const { return world_->getGameScene()->getScore(); }
 
-    /// One frame as a player plays it; returns (frame seconds, step seconds).
-    std::pair<double, double> frame()
+    struct Timing {
+        double frame = 0.0;
+        double update = 0.0;
+        double step = 0.0;
+    };
+    /// One frame as a player plays it.
+    Timing frame()
     {
         const bool want = pilot_->decide(buildRideView(*world_, frame_++));
         if (want != down_) {
@@ -149,7 +155,7 @@ public:
         const auto start = std::chrono::steady_clock::now();
         Director::getInstance()->mainLoop();
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        return {seconds, world_->getLastStepSeconds()};
+        return {seconds, Director::getInstance()->getLastUpdateSeconds(), world_->getLastStepSeconds()};
     }
 
 private:
@@ -178,16 +184,19 @@ void BM_WorldRide(benchmark::State& state)
     };
     for (auto _ : state) {
         double frameSeconds = 0.0;
+        double updateSeconds = 0.0;
         double stepSeconds = 0.0;
         newRun();
         for (int i = 0; i < kRideFrames; ++i) {
             if (!game.isRiding()) newRun();  // a crash: ride on in a new run, untimed
-            const auto [frame, step] = game.frame();
-            frameSeconds += frame;
-            stepSeconds += step;
+            const HeadlessGame::Timing timing = game.frame();
+            frameSeconds += timing.frame;
+            updateSeconds += timing.update;
+            stepSeconds += timing.step;
         }
         state.SetIterationTime(frameSeconds);
         gTotals.frameSeconds += frameSeconds;
+        gTotals.updateSeconds += updateSeconds;
         gTotals.stepSeconds += stepSeconds;
         gTotals.frames += kRideFrames;
     }
@@ -195,6 +204,7 @@ void BM_WorldRide(benchmark::State& state)
     state.counters["us_per_frame"] = gTotals.frameSeconds / frames * 1e6;
     state.counters["us_per_step"] = gTotals.stepSeconds / frames * 1e6;
     state.counters["frame_over_step"] = gTotals.frameSeconds / gTotals.stepSeconds;
+    state.counters["update_over_step"] = gTotals.updateSeconds / gTotals.stepSeconds;
     state.counters["runs"] = gTotals.runs;
 }
 BENCHMARK(BM_WorldRide)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -329,6 +339,9 @@ int main(int argc, char** argv)
     const double frames = static_cast<double>(gTotals.frames);
     std::printf("world ride: %lld frames in %d runs, %.1f us per frame, %.1f us per physics step\n", gTotals.frames,
                 gTotals.runs, gTotals.frameSeconds / frames * 1e6, gTotals.stepSeconds / frames * 1e6);
-    std::printf("frame update / physics step: %.2f\n", gTotals.frameSeconds / gTotals.stepSeconds);
+    std::printf("world ride: %.1f us per frame's update phase (input, actions, updates), %.1f us drawing and the rest\n",
+                gTotals.updateSeconds / frames * 1e6, (gTotals.frameSeconds - gTotals.updateSeconds) / frames * 1e6);
+    std::printf("whole frame (update and draw list) / physics step: %.2f\n", gTotals.frameSeconds / gTotals.stepSeconds);
+    std::printf("frame update / physics step: %.2f\n", gTotals.updateSeconds / gTotals.stepSeconds);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 
 #include <cassert>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <typeinfo>
@@ -240,6 +241,8 @@ void Director::mainLoop(bool draw)
 {
     if (!animating_) return;
     const auto dt = static_cast<float>(animationInterval_);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
 
     // Work other threads handed over, then input.
     MainThreadQueue::getInstance()->drain();
@@ -256,6 +259,7 @@ void Director::mainLoop(bool draw)
 
     // Draw.
     applyNextScene();
+    const Clock::time_point updated = Clock::now();
     if (draw) {
         drawScene();
         completeCaptures();
@@ -263,6 +267,9 @@ void Director::mainLoop(bool draw)
 
     AutoreleasePool::getInstance()->drain();
     ++totalFrames_;
+    const Clock::time_point done = Clock::now();
+    lastUpdateSeconds_ = std::chrono::duration<double>(updated - start).count();
+    lastDrawSeconds_ = std::chrono::duration<double>(done - updated).count();
 }
 
 void Director::drawScene()

@@ -69,6 +69,10 @@ public:
     /// after a slow frame draws only the last update of the turn); captures wait for a drawn frame.
     void mainLoop(bool draw = true);
     uint64_t getTotalFrames() const { return totalFrames_; }
+    /// Wall time of the last frame's update (input, actions, updates, timers, a scene change) and of
+    /// the rest (drawing, captures, the pool), for benchmarks.
+    double getLastUpdateSeconds() const { return lastUpdateSeconds_; }
+    double getLastDrawSeconds() const { return lastDrawSeconds_; }
     /// Asks the platform loop to quit after this frame.
     void end() { ending_ = true; }
     bool isEnding() const { return ending_; }
@@ -104,6 +108,8 @@ private:
     float contentScaleFactor_ = 1.0f;
     double animationInterval_ = 1.0 / 60.0;
     uint64_t totalFrames_ = 0;
+    double lastUpdateSeconds_ = 0.0;
+    double lastDrawSeconds_ = 0.0;
     struct Capture {
         std::function<void(bool, const std::string&)> callback;
         std::string path;
