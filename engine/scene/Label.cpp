@@ -43,25 +43,31 @@ public:
             }
             initialised_ = true;
         }
-        const std::string path = FileUtils::getInstance()->fullPathForFilename(fontFile);
         const int pixelSize = static_cast<int>(std::lround(fontSize * contentScale()));
+        // By the name asked for first: finding the file walks the search paths on disk, and a label
+        // whose text changes every frame (the distance) would do that every frame.
+        const auto named = std::make_pair(fontFile, pixelSize);
+        if (const auto it = byName_.find(named); it != byName_.end()) return it->second;
+        const std::string path = FileUtils::getInstance()->fullPathForFilename(fontFile);
         if (path.empty() || pixelSize <= 0) {
             log(LogPriority::Error, kTag, "cannot open font %s at size %.1f", fontFile.c_str(), fontSize);
             return nullptr;
         }
         const auto key = std::make_pair(path, pixelSize);
-        if (const auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+        if (const auto it = fonts_.find(key); it != fonts_.end()) return byName_[named] = it->second;
         TTF_Font* font = TTF_OpenFont(path.c_str(), pixelSize);
         if (!font) {
             log(LogPriority::Error, kTag, "cannot open font %s: %s", path.c_str(), TTF_GetError());
             return nullptr;
         }
         fonts_.emplace(key, font);
+        byName_[named] = font;
         return font;
     }
 
 private:
-    std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
+    std::map<std::pair<std::string, int>, TTF_Font*> fonts_;  // by full path: each file opens once
+    std::map<std::pair<std::string, int>, TTF_Font*> byName_;  // by the name asked for (not owned)
     bool initialised_ = false;
 };
 
