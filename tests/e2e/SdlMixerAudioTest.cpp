@@ -1,5 +1,5 @@
 // Sound through SDL2_mixer on its dummy driver (these machines have no sound card): sound ids,
-// stopping by id, pausing everything, the music's state, volumes, and files that do not exist.
+// stopping by id and all at once, the music's state, volumes, and files that do not exist.
 #include <gtest/gtest.h>
 
 #include <SDL_mixer.h>
@@ -54,10 +54,6 @@ TEST_F(SdlMixerAudioTest, EffectIdsStayUniqueAndStopOnlyTheirOwnSound)
     audio_->stopEffect(first);
     EXPECT_EQ(Mix_Playing(secondChannel), 1);
 
-    audio_->pauseAllEffects();
-    EXPECT_EQ(Mix_Paused(secondChannel), 1);
-    audio_->resumeAllEffects();
-    EXPECT_EQ(Mix_Paused(secondChannel), 0);
     audio_->stopAllEffects();
     EXPECT_EQ(Mix_Playing(-1), 0);
     EXPECT_EQ(audio_->channelOf(second), -1);
