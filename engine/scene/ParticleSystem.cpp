@@ -19,11 +19,24 @@ constexpr float kEndSizeSameAsStart = -1.0f;
 constexpr uint32_t kGlSrcAlpha = 0x0302;
 constexpr uint32_t kGlOne = 1;
 constexpr int kGravityMode = 0;
+constexpr long long kMaxParticles = 100000;  // far above any real shower; bounds what a file can ask for
+constexpr long long kMaxGlEnum = 0xFFFF;
 
 float number(const ValueMap& d, const char* key, float fallback = 0.0f)
 {
     const auto it = d.find(key);
     return it == d.end() ? fallback : it->second.asFloat();
+}
+
+/// A whole number from a definition file, kept inside [low, high]: a malformed file may hold any
+/// number, and converting one out of range (or NaN) to an integer is undefined.
+long long wholeNumber(const ValueMap& d, const char* key, long long fallback, long long low, long long high)
+{
+    const float value = number(d, key, static_cast<float>(fallback));
+    if (std::isnan(value)) return fallback;
+    if (value <= static_cast<float>(low)) return low;
+    if (value >= static_cast<float>(high)) return high;
+    return static_cast<long long>(value);
 }
 
 Color4F color(const ValueMap& d, const std::string& prefix)
@@ -96,7 +109,7 @@ ParticleSystem::~ParticleSystem()
 bool ParticleSystem::initWithDictionary(const ValueMap& d, const std::string& directory)
 {
     if (!Node::init()) return false;
-    if (static_cast<int>(number(d, "emitterType")) != kGravityMode) {
+    if (wholeNumber(d, "emitterType", kGravityMode, -1, 1) != kGravityMode) {
         log(LogPriority::Error, kTag, "only gravity-mode emitters are supported");
         return false;
     }
@@ -105,7 +118,7 @@ bool ParticleSystem::initWithDictionary(const ValueMap& d, const std::string& di
     if (!texture_) return false;
     texture_->retain();
 
-    maxParticles_ = std::max(0, static_cast<int>(number(d, "maxParticles")));
+    maxParticles_ = static_cast<int>(wholeNumber(d, "maxParticles", 0, 0, kMaxParticles));
     duration_ = number(d, "duration", kForever);
     life_ = number(d, "particleLifespan");
     lifeVar_ = number(d, "particleLifespanVariance");
@@ -130,8 +143,8 @@ bool ParticleSystem::initWithDictionary(const ValueMap& d, const std::string& di
     endColor_ = color(d, "finishColor");
     endColorVar_ = color(d, "finishColorVariance");
 
-    blend_.src = static_cast<uint32_t>(number(d, "blendFuncSource", static_cast<float>(BlendFunc{}.src)));
-    blend_.dst = static_cast<uint32_t>(number(d, "blendFuncDestination", static_cast<float>(BlendFunc{}.dst)));
+    blend_.src = static_cast<uint32_t>(wholeNumber(d, "blendFuncSource", BlendFunc{}.src, 0, kMaxGlEnum));
+    blend_.dst = static_cast<uint32_t>(wholeNumber(d, "blendFuncDestination", BlendFunc{}.dst, 0, kMaxGlEnum));
     // Textures and vertex colours are premultiplied, so the source factor of straight alpha becomes one.
     if (blend_.src == kGlSrcAlpha) blend_.src = kGlOne;
 

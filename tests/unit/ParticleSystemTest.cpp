@@ -139,3 +139,22 @@ TEST_F(ParticleSystemTest, BrokenDefinitionsGiveNoSystem)
     radial["textureFileName"] = Value("dot.png");
     EXPECT_EQ(ParticleSystem::createWithDictionary(radial, std::string(ROLVENA_TEST_DATA_DIR) + "/particle"), nullptr);
 }
+
+TEST_F(ParticleSystemTest, NumbersOutOfRangeAreKeptInBounds)
+{
+    // A file may hold any number; huge counts and blend factors must not overflow their integers.
+    ValueMap wild;
+    wild["textureFileName"] = Value("dot.png");
+    wild["maxParticles"] = Value(1e30f);
+    wild["particleLifespan"] = Value(1.0f);
+    wild["blendFuncSource"] = Value(4.1e18f);
+    wild["blendFuncDestination"] = Value(-3.0f);
+    wild["emitterType"] = Value(1e20f);
+    ParticleSystem* system = ParticleSystem::createWithDictionary(wild, std::string(ROLVENA_TEST_DATA_DIR) + "/particle");
+    // An unknown emitter type is refused, as a radial one is.
+    EXPECT_EQ(system, nullptr);
+    wild["emitterType"] = Value(0);
+    system = ParticleSystem::createWithDictionary(wild, std::string(ROLVENA_TEST_DATA_DIR) + "/particle");
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(system->getTotalParticles(), 100000);
+}
