@@ -52,6 +52,14 @@ bool SdlGLView::init(const std::string& name, const Size& frameSize, bool resiza
         return false;
     }
     ownsVideo_ = true;
+    // With no display SDL falls back to a driver that shows nothing: a game nobody can see would
+    // run until killed. Only when asked for by name (tests, benchmarks) is such a driver taken.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && (!asked || driver != asked)) {
+        log(LogPriority::Error, kTag, "no display to open a window on (set DISPLAY, or run with --headless)");
+        return false;
+    }
     Size frame = frameSize;
     if (frame.width <= 0.0f || frame.height <= 0.0f) {
         SDL_DisplayMode mode;
