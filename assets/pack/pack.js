@@ -59,10 +59,10 @@ function pngSize(buf) {
   return { w: buf.readUInt32BE(16), h: buf.readUInt32BE(20) };
 }
 
-function framesOf(spec, pngDir) {
-  if (spec.frames) return spec.frames;
+function framesOf(atlas, pngDir) {
+  if (atlas.frames) return atlas.frames;
   const names = [];
-  for (let n = spec.roads[0]; n <= spec.roads[1]; n++) {
+  for (let n = atlas.roads[0]; n <= atlas.roads[1]; n++) {
     const name = `main_road_${n}.png`;
     if (fs.existsSync(path.join(pngDir, name))) names.push(name);
     else console.warn(`pack: ${name} is missing, left out`);
@@ -70,9 +70,9 @@ function framesOf(spec, pngDir) {
   return names;
 }
 
-async function packAtlas(name, spec, pngDir, roadDir, outDir) {
-  const dir = spec.frames ? pngDir : roadDir;
-  const frames = framesOf(spec, dir);
+async function packAtlas(name, atlas, pngDir, roadDir, outDir) {
+  const dir = atlas.frames ? pngDir : roadDir;
+  const frames = framesOf(atlas, dir);
   if (frames.length === 0) {
     console.warn(`pack: ${name} has no frames, not written`);
     return null;
@@ -95,7 +95,7 @@ async function packAtlas(name, spec, pngDir, roadDir, outDir) {
     // It only reserves the space here; extrudeFrames writes the ring.
     padding: PADDING + EXTRUDE,
     extrude: 0,
-    allowRotation: !!spec.rotate,
+    allowRotation: !!atlas.rotate,
     detectIdentical: false,
     allowTrim: true,
     trimMode: "trim",
@@ -181,8 +181,8 @@ async function main() {
     process.exit(2);
   }
   const config = JSON.parse(fs.readFileSync(path.join(__dirname, "atlases.json"), "utf8"));
-  for (const [name, spec] of Object.entries(config.atlases)) {
-    const r = await packAtlas(name, spec, pngDir, roadDir, outDir);
+  for (const [name, atlas] of Object.entries(config.atlases)) {
+    const r = await packAtlas(name, atlas, pngDir, roadDir, outDir);
     if (r) console.log(`pack: ${r.name}: ${r.frames} frames, ${r.size}`);
   }
   for (const name of config.loose) {
