@@ -2,44 +2,19 @@
 // frame, then walked and batched by the renderer.
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
 #include <cstdio>
-#include <vector>
 
+#include "SpriteScene.h"
 #include "engine/core/Director.h"
 #include "engine/platform/GLView.h"
 #include "engine/platform/backends/headless/HeadlessPlatform.h"
-#include "engine/render/Texture2D.h"
 #include "engine/render/backends/null/NullRenderBackend.h"
-#include "engine/scene/Scene.h"
-#include "engine/scene/Sprite.h"
-#include "engine/scene/SpriteFrame.h"
 
 using namespace engine;
 
 namespace {
 
-constexpr int kSpriteCount = 500;
-constexpr int kFrameCount = 10;
-constexpr int kFramePixels = 64;  // each frame is a 64 x 64 pixel cell of a 640 x 64 atlas
-constexpr float kDrift = 0.5f;    // points per frame
-
 std::size_t gBatchesPerFrame = 0;
-
-std::vector<SpriteFrame*> makeAtlasFrames()
-{
-    const int width = kFramePixels * kFrameCount;
-    std::vector<uint8_t> pixels(static_cast<std::size_t>(width * kFramePixels) * 4, 0xff);
-    Texture2D* atlas = Texture2D::createWithPixels(width, kFramePixels, std::move(pixels), "bench_atlas");
-    std::vector<SpriteFrame*> frames;
-    for (int i = 0; i < kFrameCount; ++i) {
-        const Rect cell(static_cast<float>(i * kFramePixels), 0.0f, kFramePixels, kFramePixels);
-        SpriteFrame* frame = SpriteFrame::create(atlas, cell, false, Vec2::ZERO, cell.size);
-        frame->retain();
-        frames.push_back(frame);
-    }
-    return frames;
-}
 
 void BM_SpriteSceneFrame(benchmark::State& state)
 {
@@ -51,24 +26,9 @@ void BM_SpriteSceneFrame(benchmark::State& state)
     director->setContentScaleFactor(2.0f);
     director->setRenderBackend(&backend);
 
-    std::vector<SpriteFrame*> frames = makeAtlasFrames();
-    Scene* scene = Scene::create();
-    std::vector<Sprite*> sprites;
-    for (int i = 0; i < kSpriteCount; ++i) {
-        Sprite* sprite = Sprite::createWithSpriteFrame(frames[i % kFrameCount]);
-        sprite->setPosition(static_cast<float>(i % 20) * 16.0f, static_cast<float>(i / 20) * 19.0f);
-        scene->addChild(sprite);
-        sprites.push_back(sprite);
-    }
-    director->runWithScene(scene);
-    director->mainLoop();
-
-    float offset = 0.0f;
+    SpriteScene scene;
     for (auto _ : state) {
-        offset += kDrift;
-        for (std::size_t i = 0; i < sprites.size(); ++i) {
-            sprites[i]->setPosition(static_cast<float>(i % 20) * 16.0f + offset, sprites[i]->getPositionY());
-        }
+        scene.drift();
         director->mainLoop();
     }
     gBatchesPerFrame = director->getRenderer()->getBatchCount();
@@ -79,7 +39,6 @@ void BM_SpriteSceneFrame(benchmark::State& state)
 
     director->reset();
     director->setRenderBackend(nullptr);
-    for (SpriteFrame* frame : frames) frame->release();
 }
 BENCHMARK(BM_SpriteSceneFrame)->Unit(benchmark::kMicrosecond);
 

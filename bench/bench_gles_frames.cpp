@@ -1,32 +1,29 @@
-// Frame cost through the real OpenGL ES 2 renderer on SDL's offscreen driver: a scene of 500
-// sprites from one atlas, and the game's own screens (title, then a ride with the autopilot).
-// Times are the main thread's CPU time; Mesa's software rasteriser works in threads of its own.
+// The real OpenGL ES 2 renderer on SDL's offscreen driver: the frame cost of a scene of 500
+// sprites from one atlas, start-up to the game's first frame drawn, and the game's own screens
+// (title, then a ride with the autopilot) with the peak memory after them. Times are the main
+// thread's; Mesa's software rasteriser works in threads of its own.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <vector>
+#include <string>
 
 #include "AutoPlayer.h"
 #include "GameApp.h"
+#include "SpriteScene.h"
 #include "engine/assets/FileUtils.h"
 #include "engine/core/Director.h"
 #include "engine/platform/backends/sdl/SdlGLView.h"
-#include "engine/render/Texture2D.h"
 #include "engine/render/backends/gles2/Gles2RenderBackend.h"
-#include "engine/scene/Scene.h"
-#include "engine/scene/Sprite.h"
-#include "engine/scene/SpriteFrame.h"
 #include "engine/storage/UserDefault.h"
 
 using namespace engine;
 
 namespace {
-
-constexpr int kSpriteCount = 500;
-constexpr int kCellPixels = 32;
-constexpr int kCells = 8;
 
 struct Figures {
     int drawCalls = 0;
@@ -34,8 +31,9 @@ struct Figures {
 };
 Figures gSprites;
 Figures gRide;
+double gStartupMs = 0.0;
 
-/// A 640 x 960 window with its backend installed in the Director, for the life of a benchmark.
+/// A 640 x 960 window with a backend installed in the Director, for the life of a benchmark.
 class GlesStage {
 public:
     GlesStage()
@@ -44,10 +42,8 @@ public:
         Director::getInstance()->reset();
         view_ = SdlGLView::create("bench", Size(640.0f, 960.0f), false);
         if (!view_) return;
-        backend_ = std::make_unique<Gles2RenderBackend>(view_.get());
-        Director* director = Director::getInstance();
-        director->setOpenGLView(view_.get());
-        director->setRenderBackend(backend_.get());
+        Director::getInstance()->setOpenGLView(view_.get());
+        restartBackend();
     }
     ~GlesStage()
     {
@@ -56,14 +52,38 @@ public:
         director->setRenderBackend(nullptr);
         backend_.reset();
         director->setOpenGLView(nullptr);
+        UserDefault::destroyInstance();
     }
     bool ready() const { return backend_ != nullptr; }
     Gles2RenderBackend& backend() { return *backend_; }
+    /// A fresh backend: nothing uploaded yet.
+    void restartBackend()
+    {
+        Director::getInstance()->setRenderBackend(nullptr);
+        backend_ = std::make_unique<Gles2RenderBackend>(view_.get());
+        Director::getInstance()->setRenderBackend(backend_.get());
+    }
 
 private:
     RefPtr<SdlGLView> view_;
     std::unique_ptr<Gles2RenderBackend> backend_;
 };
+
+/// The game's resources and a fresh writable folder.
+bool useGameFiles(benchmark::State& state)
+{
+    static std::string dir = [] {
+        char name[] = "/tmp/rolvena-bench-XXXXXX";
+        return std::string(mkdtemp(name) ? name : "");
+    }();
+    if (dir.empty()) {
+        state.SkipWithError("no temporary directory");
+        return false;
+    }
+    FileUtils::getInstance()->setDefaultResourceRootPath(ROLVENA_RESOURCES_DIR);
+    FileUtils::getInstance()->setWritablePath(dir);
+    return true;
+}
 
 void BM_GlesSpriteScene(benchmark::State& state)
 {
@@ -75,30 +95,9 @@ void BM_GlesSpriteScene(benchmark::State& state)
     Director* director = Director::getInstance();
     director->getOpenGLView()->setDesignResolutionSize(320.0f, 480.0f, ResolutionPolicy::FIXED_WIDTH);
     director->setContentScaleFactor(2.0f);
-
-    const int side = kCellPixels * kCells;
-    std::vector<uint8_t> pixels(static_cast<std::size_t>(side * side) * 4, 0xff);
-    Texture2D* atlas = Texture2D::createWithPixels(side, side, std::move(pixels), "bench_atlas");
-    Scene* scene = Scene::create();
-    std::vector<Sprite*> sprites;
-    for (int i = 0; i < kSpriteCount; ++i) {
-        const Rect cell(static_cast<float>(i % kCells * kCellPixels), static_cast<float>(i / kCells % kCells * kCellPixels),
-                        kCellPixels, kCellPixels);
-        Sprite* sprite = Sprite::createWithSpriteFrame(SpriteFrame::create(atlas, cell, false, Vec2::ZERO, cell.size));
-        sprite->setPosition(static_cast<float>(i % 20) * 16.0f, static_cast<float>(i / 20) * 19.0f);
-        sprite->setRotation(static_cast<float>(i % 36) * 10.0f);
-        scene->addChild(sprite);
-        sprites.push_back(sprite);
-    }
-    director->runWithScene(scene);
-    director->mainLoop();
-
-    float drift = 0.0f;
+    SpriteScene scene;
     for (auto _ : state) {
-        drift += 0.5f;
-        for (std::size_t i = 0; i < sprites.size(); ++i) {
-            sprites[i]->setPositionX(static_cast<float>(i % 20) * 16.0f + drift);
-        }
+        scene.drift();
         director->mainLoop();
     }
     gSprites = {stage.backend().getDrawCallsLastFrame(), stage.backend().getVerticesLastFrame()};
@@ -107,15 +106,37 @@ void BM_GlesSpriteScene(benchmark::State& state)
 }
 BENCHMARK(BM_GlesSpriteScene)->Unit(benchmark::kMicrosecond);
 
-void BM_GlesGameRide(benchmark::State& state)
+void BM_GlesStartupToFirstFrame(benchmark::State& state)
 {
-    char dir[] = "/tmp/rolvena-bench-XXXXXX";
-    if (!mkdtemp(dir)) {
-        state.SkipWithError("no temporary directory");
+    if (!useGameFiles(state)) return;
+    GlesStage stage;
+    if (!stage.ready()) {
+        state.SkipWithError("no GL context");
         return;
     }
-    FileUtils::getInstance()->setDefaultResourceRootPath(ROLVENA_RESOURCES_DIR);
-    FileUtils::getInstance()->setWritablePath(dir);
+    Director* director = Director::getInstance();
+    double totalMs = 0.0;
+    for (auto _ : state) {
+        // A fresh director and backend each time: no texture or frame is cached from the last launch.
+        director->reset();
+        UserDefault::destroyInstance();
+        stage.restartBackend();
+        const auto start = std::chrono::steady_clock::now();
+        GameApp app;
+        app.applicationDidFinishLaunching();
+        director->mainLoop();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        totalMs += seconds * 1e3;
+    }
+    gStartupMs = totalMs / static_cast<double>(state.iterations());
+    state.counters["ms_to_first_frame"] = gStartupMs;
+}
+BENCHMARK(BM_GlesStartupToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_GlesGameRide(benchmark::State& state)
+{
+    if (!useGameFiles(state)) return;
     GlesStage stage;
     if (!stage.ready()) {
         state.SkipWithError("no GL context");
@@ -137,7 +158,6 @@ void BM_GlesGameRide(benchmark::State& state)
     gRide = {stage.backend().getDrawCallsLastFrame(), stage.backend().getVerticesLastFrame()};
     state.counters["draw_calls"] = gRide.drawCalls;
     state.counters["vertices"] = gRide.vertices;
-    UserDefault::destroyInstance();
 }
 // 3600 frames: a minute of play, through the title and into the ride.
 BENCHMARK(BM_GlesGameRide)->Unit(benchmark::kMicrosecond)->Iterations(3600);
@@ -150,6 +170,10 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("start-up to first frame: %.1f ms\n", gStartupMs);
+    std::printf("peak memory after a minute of play: %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
     std::printf("game screens (last frame): draw calls %d, vertices %d\n", gRide.drawCalls, gRide.vertices);
     std::printf("500 sprites: vertices per frame: %d\n", gSprites.vertices);
     std::printf("draw calls per frame: %d\n", gSprites.drawCalls);
