@@ -20,6 +20,15 @@ void forEachLive(Entries& entries, Predicate&& predicate)
 }
 }  // namespace
 
+template <class Visit>
+void Scheduler::forEachLiveEntry(Visit&& visit)
+{
+    forEachLive(updates_, visit);
+    forEachLive(pendingUpdates_, visit);
+    forEachLive(timers_, visit);
+    forEachLive(pendingTimers_, visit);
+}
+
 Scheduler::~Scheduler()
 {
     updating_ = false;
@@ -118,20 +127,14 @@ void Scheduler::unscheduleAllForTarget(const Node* target)
     auto remove = [target](auto& entry) {
         if (entry.target == target) entry.removed = true;
     };
-    forEachLive(updates_, remove);
-    forEachLive(pendingUpdates_, remove);
-    forEachLive(timers_, remove);
-    forEachLive(pendingTimers_, remove);
+    forEachLiveEntry(remove);
     if (!updating_) sweep();
 }
 
 void Scheduler::unscheduleAll()
 {
     auto remove = [](auto& entry) { entry.removed = true; };
-    forEachLive(updates_, remove);
-    forEachLive(pendingUpdates_, remove);
-    forEachLive(timers_, remove);
-    forEachLive(pendingTimers_, remove);
+    forEachLiveEntry(remove);
     if (!updating_) sweep();
 }
 
@@ -140,10 +143,7 @@ void Scheduler::pauseTarget(const Node* target)
     auto pause = [target](auto& entry) {
         if (entry.target == target) entry.paused = true;
     };
-    forEachLive(updates_, pause);
-    forEachLive(pendingUpdates_, pause);
-    forEachLive(timers_, pause);
-    forEachLive(pendingTimers_, pause);
+    forEachLiveEntry(pause);
 }
 
 void Scheduler::resumeTarget(const Node* target)
@@ -151,10 +151,7 @@ void Scheduler::resumeTarget(const Node* target)
     auto resume = [target](auto& entry) {
         if (entry.target == target) entry.paused = false;
     };
-    forEachLive(updates_, resume);
-    forEachLive(pendingUpdates_, resume);
-    forEachLive(timers_, resume);
-    forEachLive(pendingTimers_, resume);
+    forEachLiveEntry(resume);
 }
 
 bool Scheduler::isTargetPaused(const Node* target) const
@@ -163,10 +160,7 @@ bool Scheduler::isTargetPaused(const Node* target) const
     auto check = [target, &paused](const auto& entry) {
         if (entry.target == target && entry.paused) paused = true;
     };
-    forEachLive(updates_, check);
-    forEachLive(pendingUpdates_, check);
-    forEachLive(timers_, check);
-    forEachLive(pendingTimers_, check);
+    const_cast<Scheduler*>(this)->forEachLiveEntry(check);  // `check` only reads
     return paused;
 }
 

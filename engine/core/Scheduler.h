@@ -65,6 +65,9 @@ private:
     UpdateEntry* findUpdate(const Node* target);
     Timer* findTimer(const std::string& key, const Node* target);
     void sweep();
+    /// Calls `visit` with every live entry, updates and timers, pending ones included.
+    template <class Visit>
+    void forEachLiveEntry(Visit&& visit);
 
     std::vector<UpdateEntry> updates_;  // sorted by priority, then order of scheduling
     std::vector<UpdateEntry> pendingUpdates_;
