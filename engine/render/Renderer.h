@@ -60,6 +60,11 @@ public:
     void beginFrame(const Size& designSize);
     /// `corners` are bottom-left, bottom-right, top-left, top-right.
     void addQuad(const Texture2D* texture, GLProgram* program, const BlendFunc& blend, const Vertex corners[4]);
+    /// The same quad from a node: `corners` in node space, put through `transform`, in one
+    /// premultiplied `color`; `uv` per corner (nullptr without a texture). A null `program` is the
+    /// built-in one for textured or plain coloured quads.
+    void addQuad(const Texture2D* texture, GLProgram* program, const BlendFunc& blend, const Mat4& transform,
+                 const Vec2 corners[4], const Color4B& color, const Vec2* uv);
     void addCustom(CustomCommand command);
     void endFrame();
 

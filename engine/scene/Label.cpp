@@ -12,7 +12,6 @@
 #include "engine/assets/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
-#include "engine/render/GLProgram.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
 
@@ -276,15 +275,7 @@ void Label::draw(Renderer* renderer, const Mat4& transform)
     // v = 0 is the top row of the rendered text.
     const Vec2 corners[4] = {{0.0f, 0.0f}, {w, 0.0f}, {0.0f, h}, {w, h}};
     const Vec2 uv[4] = {{0.0f, 1.0f}, {1.0f, 1.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}};
-    Vertex quad[4];
-    for (int i = 0; i < 4; ++i) {
-        const Vec2 p = transform.apply(corners[i]);
-        quad[i] = Vertex{p.x, p.y, color, uv[i].x, uv[i].y};
-    }
-    // Looked up once: the lookup by name would build a string every draw.
-    static GLProgram* const kDefaultProgram = GLProgram::getBuiltin(GLProgram::SHADER_POSITION_TEXTURE_COLOR);
-    GLProgram* program = program_ ? program_ : kDefaultProgram;
-    renderer->addQuad(texture_, program, BlendFunc::ALPHA_PREMULTIPLIED, quad);
+    renderer->addQuad(texture_, program_, BlendFunc::ALPHA_PREMULTIPLIED, transform, corners, color, uv);
 }
 
 }  // namespace engine

@@ -1,7 +1,6 @@
 #include "engine/scene/Layer.h"
 
 #include "engine/core/Director.h"
-#include "engine/render/GLProgram.h"
 #include "engine/render/Renderer.h"
 
 namespace engine {
@@ -68,17 +67,7 @@ void LayerColor::draw(Renderer* renderer, const Mat4& transform)
                              {contentSize_.width, 0.0f},
                              {0.0f, contentSize_.height},
                              {contentSize_.width, contentSize_.height}};
-    Vertex quad[4];
-    for (int i = 0; i < 4; ++i) {
-        const Vec2 p = transform.apply(corners[i]);
-        quad[i].x = p.x;
-        quad[i].y = p.y;
-        quad[i].color = color;
-    }
-    // Looked up once: the lookup by name would build a string every draw.
-    static GLProgram* const kDefaultProgram = GLProgram::getBuiltin(GLProgram::SHADER_POSITION_COLOR);
-    GLProgram* program = program_ ? program_ : kDefaultProgram;
-    renderer->addQuad(nullptr, program, BlendFunc::ALPHA_PREMULTIPLIED, quad);
+    renderer->addQuad(nullptr, program_, BlendFunc::ALPHA_PREMULTIPLIED, transform, corners, color, nullptr);
 }
 
 }  // namespace engine

@@ -6,7 +6,6 @@
 #include "engine/assets/FileUtils.h"
 #include "engine/assets/TextureCache.h"
 #include "engine/base/Log.h"
-#include "engine/render/GLProgram.h"
 #include "engine/render/Texture2D.h"
 
 namespace engine {
@@ -262,9 +261,6 @@ void ParticleSystem::resetSystem()
 void ParticleSystem::draw(Renderer* renderer, const Mat4& transform)
 {
     if (particles_.empty() || displayedOpacity_ == 0) return;
-    // Looked up once: the lookup by name would build a string every draw.
-    static GLProgram* const kDefaultProgram = GLProgram::getBuiltin(GLProgram::SHADER_POSITION_TEXTURE_COLOR);
-    GLProgram* program = program_ ? program_ : kDefaultProgram;
     const float opacity = static_cast<float>(displayedOpacity_) / 255.0f;
     const Vec2 uv[4] = {{0.0f, 1.0f}, {1.0f, 1.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}};
     for (const Particle& p : particles_) {
@@ -275,14 +271,12 @@ void ParticleSystem::draw(Renderer* renderer, const Mat4& transform)
         const float radians = -p.rotation * kRadiansPerDegree;
         const float cosine = std::cos(radians), sine = std::sin(radians);
         const Vec2 offsets[4] = {{-half, -half}, {half, -half}, {-half, half}, {half, half}};
-        Vertex quad[4];
+        Vec2 corners[4];
         for (int i = 0; i < 4; ++i) {
-            const Vec2 local(p.position.x + offsets[i].x * cosine - offsets[i].y * sine,
-                             p.position.y + offsets[i].x * sine + offsets[i].y * cosine);
-            const Vec2 world = transform.apply(local);
-            quad[i] = Vertex{world.x, world.y, c, uv[i].x, uv[i].y};
+            corners[i] = Vec2(p.position.x + offsets[i].x * cosine - offsets[i].y * sine,
+                              p.position.y + offsets[i].x * sine + offsets[i].y * cosine);
         }
-        renderer->addQuad(texture_, program, blend_, quad);
+        renderer->addQuad(texture_, program_, blend_, transform, corners, c, uv);
     }
 }
 

@@ -4,7 +4,6 @@
 
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/assets/TextureCache.h"
-#include "engine/render/GLProgram.h"
 #include "engine/render/Texture2D.h"
 #include "engine/scene/SpriteFrame.h"
 
@@ -160,15 +159,7 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform)
                         static_cast<uint8_t>(displayedColor_.g * alpha / 255),
                         static_cast<uint8_t>(displayedColor_.b * alpha / 255), static_cast<uint8_t>(alpha));
     const Vec2 corners[4] = {{left, bottom}, {right, bottom}, {left, top}, {right, top}};
-    Vertex quad[4];
-    for (int i = 0; i < 4; ++i) {
-        const Vec2 p = transform.apply(corners[i]);
-        quad[i] = Vertex{p.x, p.y, color, uv[i].x, uv[i].y};
-    }
-    // Looked up once: the lookup by name would build a string every draw.
-    static GLProgram* const kDefaultProgram = GLProgram::getBuiltin(GLProgram::SHADER_POSITION_TEXTURE_COLOR);
-    GLProgram* program = program_ ? program_ : kDefaultProgram;
-    renderer->addQuad(frame_->getTexture(), program, blend_, quad);
+    renderer->addQuad(frame_->getTexture(), program_, blend_, transform, corners, color, uv);
 }
 
 }  // namespace engine
