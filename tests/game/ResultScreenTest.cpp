@@ -183,7 +183,9 @@ TEST_F(ResultScreenTest, BestBlockTakesTheCaptionWidthForAShortBest)
         const float captionRight = block->convertToWorldSpace(engine::Vec2(
             result->getBestTitleLabel()->getBoundingBox().getMaxX(), 0.0f)).x;
         EXPECT_LE(captionRight, 300.0f + 0.01f);
-        if (best == 0) EXPECT_GT(caption, numberAndUnit) << "the case this test is about";
+        if (best == 0) {
+            EXPECT_GT(caption, numberAndUnit) << "the case this test is about";
+        }
     }
 }
 

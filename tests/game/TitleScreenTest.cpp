@@ -57,7 +57,9 @@ TEST_F(TitleScreenTest, EnteringReportsTheTitleAndLoopsItsMusic)
     EXPECT_EQ(audio().getCurrentMusic(), "BGM_Title.mp3");
     ASSERT_EQ(audio().count("playBackgroundMusic", "BGM_Title.mp3"), 1u);
     for (const auto& call : audio().getCalls()) {
-        if (call.name == "playBackgroundMusic") EXPECT_TRUE(call.loop);
+        if (call.name == "playBackgroundMusic") {
+            EXPECT_TRUE(call.loop);
+        }
     }
 }
 
