@@ -8,7 +8,7 @@
 #include "CommonFunction.h"
 #include "MenuItemSpriteFrame.h"
 #include "ShaderFunction.h"
-#include "support/EngineFixture.h"
+#include "ServicesAtlasFixture.h"
 #include "engine/action/Animate.h"
 #include "engine/action/Animation.h"
 #include "engine/assets/FileUtils.h"
@@ -19,20 +19,8 @@
 
 namespace {
 
-constexpr const char* kAtlas = ROLVENA_TEST_DATA_DIR "/services/services_atlas.plist";
-
-class FrameAnimationTest : public EngineFixture {
+class FrameAnimationTest : public ServicesAtlasFixture {
 protected:
-    void SetUp() override
-    {
-        EngineFixture::SetUp();
-        ASSERT_TRUE(engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(kAtlas));
-    }
-    void TearDown() override
-    {
-        engine::SpriteFrameCache::getInstance()->removeSpriteFramesFromFile(kAtlas);
-        EngineFixture::TearDown();
-    }
     static engine::SpriteFrame* effect(int number)
     {
         return engine::SpriteFrameCache::getInstance()->getSpriteFrameByName("svc_effect_" + std::to_string(number) +

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "MenuItemSpriteFrame.h"
-#include "support/EngineFixture.h"
+#include "ServicesAtlasFixture.h"
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/core/Director.h"
 #include "engine/scene/Menu.h"
@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr const char* kAtlas = ROLVENA_TEST_DATA_DIR "/services/services_atlas.plist";
 constexpr const char* kNormal = "svc_btn_normal.png";
 constexpr const char* kSelected = "svc_btn_selected.png";
 constexpr const char* kDisabled = "svc_btn_disabled.png";
@@ -33,18 +32,8 @@ public:
     engine::Ref* lastSender = nullptr;
 };
 
-class MenuItemSpriteFrameTest : public EngineFixture {
+class MenuItemSpriteFrameTest : public ServicesAtlasFixture {
 protected:
-    void SetUp() override
-    {
-        EngineFixture::SetUp();
-        ASSERT_TRUE(engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(kAtlas));
-    }
-    void TearDown() override
-    {
-        engine::SpriteFrameCache::getInstance()->removeSpriteFramesFromFile(kAtlas);
-        EngineFixture::TearDown();
-    }
 
     /// A button at the window centre of a running scene; counts its activations.
     MenuItemSpriteFrame* showButton()
