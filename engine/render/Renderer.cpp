@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "engine/render/GLProgram.h"
 #include "engine/render/Texture2D.h"
 
 namespace engine {
@@ -45,20 +44,6 @@ void Renderer::addQuad(const Texture2D* texture, GLProgram* program, const Blend
     item.firstQuad = quadIndex;
     item.quadCount = 1;
     items_.push_back(item);
-}
-
-void Renderer::addQuad(const Texture2D* texture, GLProgram* program, const BlendFunc& blend, const Mat4& transform,
-                       const Vec2 corners[4], const Color4B& color, const Vec2* uv)
-{
-    // Looked up once: the lookup by name would build a string every draw.
-    static GLProgram* const kTextured = GLProgram::getBuiltin(GLProgram::SHADER_POSITION_TEXTURE_COLOR);
-    static GLProgram* const kColoured = GLProgram::getBuiltin(GLProgram::SHADER_POSITION_COLOR);
-    Vertex quad[4];
-    for (int i = 0; i < 4; ++i) {
-        const Vec2 p = transform.apply(corners[i]);
-        quad[i] = Vertex{p.x, p.y, color, uv ? uv[i].x : 0.0f, uv ? uv[i].y : 0.0f};
-    }
-    addQuad(texture, program ? program : texture ? kTextured : kColoured, blend, quad);
 }
 
 void Renderer::addCustom(CustomCommand command)

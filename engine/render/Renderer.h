@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "engine/base/Types.h"
+#include "engine/render/GLProgram.h"
 
 namespace engine {
 
 class Texture2D;
-class GLProgram;
 
 /// One corner of a quad: position in design points, premultiplied colour, texture coordinates.
 struct Vertex {
@@ -63,8 +63,17 @@ public:
     /// The same quad from a node: `corners` in node space, put through `transform`, in one
     /// premultiplied `color`; `uv` per corner (nullptr without a texture). A null `program` is the
     /// built-in one for textured or plain coloured quads.
+    /// Inline: every sprite, label and particle comes through here each frame.
     void addQuad(const Texture2D* texture, GLProgram* program, const BlendFunc& blend, const Mat4& transform,
-                 const Vec2 corners[4], const Color4B& color, const Vec2* uv);
+                 const Vec2 corners[4], const Color4B& color, const Vec2* uv)
+    {
+        Vertex quad[4];
+        for (int i = 0; i < 4; ++i) {
+            const Vec2 p = transform.apply(corners[i]);
+            quad[i] = Vertex{p.x, p.y, color, uv ? uv[i].x : 0.0f, uv ? uv[i].y : 0.0f};
+        }
+        addQuad(texture, program ? program : defaultProgram(texture != nullptr), blend, quad);
+    }
     void addCustom(CustomCommand command);
     void endFrame();
 
@@ -79,6 +88,15 @@ public:
     std::size_t getQuadCount() const { return vertices_.size() / 4; }
 
 private:
+    /// The built-in program for textured or plain coloured quads, looked up once: the lookup by
+    /// name would build a string every draw.
+    static GLProgram* defaultProgram(bool textured)
+    {
+        static GLProgram* const kTextured = GLProgram::getBuiltin(GLProgram::SHADER_POSITION_TEXTURE_COLOR);
+        static GLProgram* const kColoured = GLProgram::getBuiltin(GLProgram::SHADER_POSITION_COLOR);
+        return textured ? kTextured : kColoured;
+    }
+
     RenderBackend* backend_ = nullptr;
     Mat4 projection_;
     std::vector<DrawItem> items_;
