@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "SimMath.h"
+
 namespace {
 
 constexpr float kPi = 3.14159265f;
@@ -34,12 +36,27 @@ constexpr float kNoviceGain = 3.0f;      // its wanted turn rate per radian of e
 constexpr float kNoviceFeel = 0.8f;      // how much of its rate it expects the frame to follow
 constexpr float kNoviceLaunchFrames = 6.0f;  // its first press, before its timing spread
 
+/// A standard normal draw (Marsaglia's polar method) from the generator's raw output. The standard
+/// library's distributions are not the same algorithm in every C++ library; this is.
+float normalDraw(std::mt19937& rng)
+{
+    constexpr double kToUnit = 1.0 / 4294967296.0;  // 2^-32
+    for (;;) {
+        const double u = 2.0 * (static_cast<double>(rng()) * kToUnit) - 1.0;
+        const double v = 2.0 * (static_cast<double>(rng()) * kToUnit) - 1.0;
+        const double s = u * u + v * v;
+        if (s >= 1.0 || s == 0.0) continue;
+        const float ls = engine::simmath::log(static_cast<float>(s));
+        return static_cast<float>(u * std::sqrt(-2.0 * static_cast<double>(ls) / s));
+    }
+}
+
 }  // namespace
 
 Autopilot::Autopilot(Skill skill, uint32_t seed) : skill_(skill), rng_(seed) {
     startFrame_ = 20 + static_cast<int>(rng_() % 40u);
-    std::normal_distribution<float> spread(kNoviceLaunchFrames, kNoviceTimingSd);
-    launchFrames_ = std::max(kNoviceMinHold, static_cast<int>(std::lround(spread(rng_))));
+    const float spread = kNoviceLaunchFrames + kNoviceTimingSd * normalDraw(rng_);
+    launchFrames_ = std::max(kNoviceMinHold, static_cast<int>(std::lround(spread)));
 }
 
 void Autopilot::advance(Memory& m, bool down, const RideView& view) const {
@@ -63,11 +80,11 @@ float Autopilot::targetAngle(const RideView& view) const {
     float lift = 0.0f;
     for (int i = 0; i + 1 < kLookSamples; ++i) {
         float dh = view.aheadPt[i + 1] - view.aheadPt[i];
-        rise = std::max(rise, std::atan2(dh, RideView::kAheadStepPt) * kDegPerRad);
+        rise = std::max(rise, engine::simmath::atan2(dh, RideView::kAheadStepPt) * kDegPerRad);
         // the front wheel must also clear the road a wheelbase past each point
         int k = std::min(i + 1, RideView::kAheadCount - 1);
         float need = (view.aheadPt[k] - view.aheadPt[i] + kClearancePt) / kWheelBasePt;
-        lift = std::max(lift, std::asin(std::clamp(need, -1.0f, 1.0f)) * kDegPerRad);
+        lift = std::max(lift, engine::simmath::asin(std::clamp(need, -1.0f, 1.0f)) * kDegPerRad);
     }
     float target = std::max(kCruiseDeg + std::max(0.0f, rise), lift);
     if (view.rockAheadPt >= 0.0f && view.rockAheadPt < kRockPrepPt) target = std::max(target, kRockPrepDeg);
@@ -110,16 +127,15 @@ bool Autopilot::noviceWants(const RideView& late, float predictedAngle, float ra
     if (predictedAngle > kSafetyDeg) return false;
     float rise = 0.0f;
     for (int i = 0; i + 1 < 4; ++i)
-        rise = std::max(rise, std::atan2(late.aheadPt[i + 1] - late.aheadPt[i], RideView::kAheadStepPt) * kDegPerRad);
+        rise = std::max(rise, engine::simmath::atan2(late.aheadPt[i + 1] - late.aheadPt[i], RideView::kAheadStepPt) * kDegPerRad);
     float error = (kNoviceCruiseDeg + rise - predictedAngle) / kDegPerRad;
     return rate < std::clamp(kNoviceGain * error, -kMaxTurn, kMaxTurn);
 }
 
 bool Autopilot::novice(const RideView& view) {
     // Its picture of the angle wanders: a slow random walk held around zero.
-    std::normal_distribution<float> unit(0.0f, 1.0f);
     constexpr float kDt = 1.0f / 60.0f;
-    drift_ += -drift_ * kDt + kNoviceDriftDeg * std::sqrt(2.0f * kDt) * unit(rng_);
+    drift_ += -drift_ * kDt + kNoviceDriftDeg * std::sqrt(2.0f * kDt) * normalDraw(rng_);
 
     seen_.push_back({view, now_.rate});
     if (static_cast<int>(seen_.size()) <= kNoviceDelayFrames) {
@@ -150,7 +166,7 @@ bool Autopilot::novice(const RideView& view) {
     if (want == now_.down) {
         pendingSwitch_ = -1;
     } else if (pendingSwitch_ < 0) {
-        float d = kNoviceTimingSd + kNoviceTimingSd * unit(rng_);
+        float d = kNoviceTimingSd + kNoviceTimingSd * normalDraw(rng_);
         pendingSwitch_ = std::clamp(static_cast<int>(std::lround(d)), 0, 4 * static_cast<int>(kNoviceTimingSd));
     }
     bool down = now_.down;

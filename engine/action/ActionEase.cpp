@@ -1,7 +1,8 @@
 #include "engine/action/ActionEase.h"
 
 #include <cassert>
-#include <cmath>
+
+#include "SimMath.h"
 
 namespace engine {
 
@@ -42,7 +43,7 @@ EaseIn* EaseIn::create(ActionInterval* action, float rate)
 
 void EaseIn::update(float t)
 {
-    inner_->update(std::pow(t, rate_));
+    inner_->update(simmath::pow(t, rate_));
 }
 
 EaseOut* EaseOut::create(ActionInterval* action, float rate)
@@ -57,7 +58,7 @@ EaseOut* EaseOut::create(ActionInterval* action, float rate)
 
 void EaseOut::update(float t)
 {
-    inner_->update(std::pow(t, 1.0f / rate_));
+    inner_->update(simmath::pow(t, 1.0f / rate_));
 }
 
 EaseInOut* EaseInOut::create(ActionInterval* action, float rate)
@@ -74,9 +75,9 @@ void EaseInOut::update(float t)
 {
     const float twice = 2.0f * t;
     if (twice < 1.0f) {
-        inner_->update(0.5f * std::pow(twice, rate_));
+        inner_->update(0.5f * simmath::pow(twice, rate_));
     } else {
-        inner_->update(1.0f - 0.5f * std::pow(2.0f - twice, rate_));
+        inner_->update(1.0f - 0.5f * simmath::pow(2.0f - twice, rate_));
     }
 }
 

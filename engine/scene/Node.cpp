@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "SimMath.h"
 #include "engine/action/Action.h"
 #include "engine/action/ActionManager.h"
 #include "engine/base/Log.h"
@@ -315,8 +316,10 @@ const Mat4& Node::getNodeToParentTransform() const
     if (!transformDirty_) return transform_;
     // translate(position) * rotate(-rotation) * scale * translate(-anchor): rotation is clockwise, y up.
     const float radians = -rotation_ * kRadiansPerDegree;
-    const float cosine = std::cos(radians);
-    const float sine = std::sin(radians);
+    // The ride reads bounding boxes back (rocks, wheels): the same rounding in every build.
+    float sine = 0.0f;
+    float cosine = 1.0f;
+    simmath::sincos(radians, &sine, &cosine);
     const float a = cosine * scaleX_, b = sine * scaleX_;
     const float c = -sine * scaleY_, d = cosine * scaleY_;
     const Vec2 anchor = getAnchorPointInPoints();
