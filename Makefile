@@ -18,7 +18,7 @@ run: build
 	./$(BUILD)/apps/desktop/rolvena $(ARGS)
 
 test: build
-	@bash scripts/run-tests.sh $(BUILD)
+	@JOBS=$(JOBS) bash scripts/run-tests.sh $(BUILD)
 
 bench: build
 	@bash scripts/run-bench.sh $(BUILD)
