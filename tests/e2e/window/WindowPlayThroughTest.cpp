@@ -92,6 +92,9 @@ TEST_F(WindowPlayThroughTest, ARideFromTheTitleToTheResultAndBackStoresTheBestAn
         EXPECT_LT(picture.share(centre.x0, centre.y0, centre.x1, centre.y1, isCream), 0.5) << "how-to-play still up";
 
         // Held from a standstill the bicycle rears up and goes over backwards within a second or so.
+        // It must be at rest first: pressed while it still rocks from the drop, it tips over where it
+        // stands (0 m) or a metre on, depending on the frame.
+        std::this_thread::sleep_for(1500ms);
         mark = game.lineCount();
         ASSERT_TRUE(window_.press());
         ASSERT_TRUE(game.waitFor("touch began 0", mark, 5s));
