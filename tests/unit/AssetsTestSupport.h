@@ -57,6 +57,11 @@ struct TempDir {
         return file.string();
     }
     std::string operator/(const std::string& relative) const { return (path / relative).string(); }
+    /// Replaces the bytes of an existing file.
+    static void overwrite(const std::string& file, const std::string& bytes)
+    {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    }
 };
 
 inline std::string readFile(const std::string& path)

@@ -10,9 +10,11 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <optional>
+#include <string>
+#include <vector>
 
-#include "AssetsTestSupport.h"
-#include "engine/storage/UserDefault.h"
+#include "UserDefaultFixture.h"
 
 using engine::UserDefault;
 
@@ -31,41 +33,6 @@ float floatOf(uint32_t bits)
     std::memcpy(&value, &bits, sizeof value);
     return value;
 }
-
-/// Each test has its own settings file in a temporary folder, and no store open at the start.
-class UserDefaultTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        UserDefault::destroyInstance();
-        file = dir / "settings.sqlite";
-        UserDefault::setFilePath(file);
-    }
-    void TearDown() override
-    {
-        UserDefault::destroyInstance();
-        UserDefault::setFilePath("");
-    }
-
-    static UserDefault* reopen()
-    {
-        UserDefault::destroyInstance();
-        return UserDefault::getInstance();
-    }
-
-    std::vector<std::string> brokenCopies() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
-            const std::string name = entry.path().filename().string();
-            if (name.rfind("settings.sqlite.broken-", 0) == 0) names.push_back(entry.path().string());
-        }
-        return names;
-    }
-
-    assets_test::TempDir dir;
-    std::string file;
-};
 
 const int kInts[] = {0, -1, 1, INT_MIN, INT_MAX};
 const uint32_t kFloatBits[] = {
@@ -228,6 +195,163 @@ TEST_F(UserDefaultTest, TwoBreakagesInOneSecondKeepBothCopies)
     for (const std::string& name : brokenCopies()) contents.push_back(assets_test::readFile(name));
     std::sort(contents.begin(), contents.end());
     EXPECT_EQ(contents, (std::vector<std::string>{"first garbage file", "second garbage file"}));
+}
+
+/// A second connection to the settings file, as another program (or copy of the game) has.
+class RawConnection {
+public:
+    explicit RawConnection(const std::string& file) { sqlite3_open(file.c_str(), &db_); }
+    ~RawConnection() { sqlite3_close(db_); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+    int exec(const std::string& sql) { return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr); }
+    /// The committed value of a setting, or "absent".
+    std::string value(const std::string& key)
+    {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db_, "SELECT value FROM settings WHERE key = ?1", -1, &statement, nullptr);
+        sqlite3_bind_text(statement, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+        std::string result = "absent";
+        if (sqlite3_step(statement) == SQLITE_ROW)
+            result = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        sqlite3_finalize(statement);
+        return result;
+    }
+    std::vector<std::string> tables()
+    {
+        std::vector<std::string> names;
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db_, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &statement,
+                           nullptr);
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+        return names;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+TEST_F(UserDefaultTest, OnlyTheOutermostTransactCommits)
+{
+    UserDefault* store = UserDefault::getInstance();
+    int commits = 0;
+    store->setWriteObserver([&](bool committed) { commits += committed ? 1 : 0; });
+    RawConnection other(file);
+    const bool committed = store->transact([&] {
+        store->setIntegerForKey("a", 1);
+        store->flush();
+        EXPECT_TRUE(store->transact([&] {
+            store->setIntegerForKey("b", 2);
+            store->flush();
+        }));
+        EXPECT_EQ(store->getIntegerForKey("b"), 2) << "the body reads its own writes";
+        EXPECT_EQ(other.value("a"), "absent") << "flush inside a body committed early";
+        EXPECT_EQ(other.value("b"), "absent") << "a nested transact committed early";
+    });
+    EXPECT_TRUE(committed);
+    EXPECT_EQ(commits, 1);
+    EXPECT_EQ(other.value("a"), "1");
+    EXPECT_EQ(other.value("b"), "2");
+}
+
+TEST_F(UserDefaultTest, ATransactWithAFailedWriteChangesNothing)
+{
+    UserDefault* store = UserDefault::getInstance();
+    store->setIntegerForKey("kept", 1);
+    store->flush();
+    // A table of the name with a column our rows leave empty: the row write fails mid-body.
+    RawConnection other(file);
+    ASSERT_EQ(other.exec("CREATE TABLE runs (id INTEGER PRIMARY KEY, data BLOB NOT NULL, extra NOT NULL)"), SQLITE_OK);
+
+    const LogCapture log;
+    EXPECT_FALSE(store->transact([&] {
+        store->setIntegerForKey("kept", 2);
+        store->setBlob("runs", 1, "row");
+        store->setIntegerForKey("after", 3);
+    }));
+    EXPECT_EQ(assets_test::errorLines(log).size(), 1u) << assets_test::joined(log);
+    EXPECT_EQ(store->getIntegerForKey("kept"), 1);
+    EXPECT_EQ(store->getIntegerForKey("after", -1), -1);
+    EXPECT_EQ(other.value("kept"), "1");
+    // The store goes on working after the rollback.
+    EXPECT_TRUE(store->transact([&] { store->setIntegerForKey("kept", 4); }));
+    EXPECT_EQ(reopen()->getIntegerForKey("kept"), 4);
+}
+
+TEST_F(UserDefaultTest, ATransactThatCannotHaveTheLockDoesNotRunItsBody)
+{
+    UserDefault* store = UserDefault::getInstance();
+    store->setIntegerForKey("count", 7);
+    store->flush();
+    RawConnection other(file);
+    ASSERT_EQ(other.exec("BEGIN IMMEDIATE"), SQLITE_OK);
+
+    const LogCapture log;
+    bool ran = false;
+    EXPECT_FALSE(store->transact([&] { ran = true; }));
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(assets_test::errorLines(log).size(), 1u) << assets_test::joined(log);
+
+    ASSERT_EQ(other.exec("COMMIT"), SQLITE_OK);
+    EXPECT_TRUE(store->transact([&] { store->setIntegerForKey("count", store->getIntegerForKey("count") + 1); }));
+    EXPECT_EQ(other.value("count"), "8");
+}
+
+TEST_F(UserDefaultTest, RowsOfNamedTablesRoundTripInIdOrder)
+{
+    const std::string binary("a\0b\xff\x01", 5);
+    const std::string big(100000, '\x7f');
+    UserDefault* store = UserDefault::getInstance();
+    EXPECT_EQ(store->getBlob("runs", 1), std::nullopt) << "no table yet";
+    EXPECT_TRUE(store->getBlobIds("runs").empty());
+    store->setBlob("runs", 5, "first");
+    store->setBlob("runs", -3, binary);
+    store->setBlob("runs", 100, "");
+    store->setBlob("other_runs", 5, big);
+    store->setBlob("runs", 5, "replaced");
+    store->setIntegerForKey("beside", 9);
+    store->flush();
+
+    for (const char* when : {"same store", "after reopening"}) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(store->getBlobIds("runs"), (std::vector<int64_t>{-3, 5, 100}));
+        EXPECT_EQ(store->getBlob("runs", 5), "replaced");
+        EXPECT_EQ(store->getBlob("runs", -3), binary);
+        EXPECT_EQ(store->getBlob("runs", 100), "");
+        EXPECT_EQ(store->getBlob("runs", 6), std::nullopt);
+        EXPECT_EQ(store->getBlob("other_runs", 5), big);
+        EXPECT_EQ(store->getIntegerForKey("beside"), 9);
+        store = reopen();
+    }
+    store->deleteBlob("runs", -3);
+    store->deleteBlob("runs", 42);
+    store->deleteBlob("never_made", 1);
+    store->flush();
+    EXPECT_EQ(reopen()->getBlobIds("runs"), (std::vector<int64_t>{5, 100}));
+}
+
+TEST_F(UserDefaultTest, TableNamesOutsideTheRuleAreRefused)
+{
+    UserDefault* store = UserDefault::getInstance();
+    store->setIntegerForKey("beside", 9);
+    store->flush();
+    const char* refused[] = {"",         "9runs",    "runs-2",        "runs\"x",      "runs; DROP TABLE settings",
+                             "settings", "SETTINGS", "sqlite_master", "sqlite_stat1", "r\xc3\xa4tsel"};
+    for (const char* name : refused) {
+        SCOPED_TRACE(name);
+        const LogCapture log;
+        store->setBlob(name, 1, "x");
+        store->deleteBlob(name, 1);
+        EXPECT_EQ(store->getBlob(name, 1), std::nullopt);
+        EXPECT_TRUE(store->getBlobIds(name).empty());
+        EXPECT_EQ(assets_test::errorLines(log).size(), 4u) << assets_test::joined(log);
+    }
+    store->setBlob("_Runs_2", 1, "x");
+    store->flush();
+    EXPECT_EQ(RawConnection(file).tables(), (std::vector<std::string>{"_Runs_2", "settings"}));
+    EXPECT_EQ(reopen()->getIntegerForKey("beside"), 9);
 }
 
 }  // namespace
