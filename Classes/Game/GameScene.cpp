@@ -1,5 +1,7 @@
 #include "GameScene.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "AppConstants.h"
@@ -205,25 +207,27 @@ void GameScene::gameClear()
     setPauseMenuEnabled(false);
     setInputTouchEnabled(false);
     rankingReportScore(score_, kLeaderboard);
-    if (insertBestScore(gameMode_, score_)) engine::UserDefault::getInstance()->flush();
+    insertBestScore(gameMode_, score_);
     engine::Director::getInstance()->replaceScene(
         engine::TransitionFade::create(kResultFade, ClearLayer::sceneWithResult(gameMode_, score_)));
 }
 
 bool GameScene::insertBestScore(GameMode mode, long long score)
 {
-    for (int place = 1; place <= kBestPlaces; ++place) {
-        if (!(getBestPoint(mode, place) < score)) continue;
-        long long carry = getBestPoint(mode, place);
-        setBestPoint(mode, place, score);
-        for (int below = place + 1; below <= kBestPlaces; ++below) {
-            const long long displaced = getBestPoint(mode, below);
-            setBestPoint(mode, below, carry);
-            carry = displaced;
-        }
-        return true;
-    }
-    return false;
+    bool changed = false;
+    // The whole list in one transaction: a kill part-way through leaves the old list or the new,
+    // and another copy of the game cannot slip its record in between the read and the write.
+    const bool committed = engine::UserDefault::getInstance()->transact([&] {
+        std::array<long long, kBestPlaces> list{};
+        for (int place = 1; place <= kBestPlaces; ++place) list[place - 1] = getBestPoint(mode, place);
+        const auto at = std::find_if(list.begin(), list.end(), [score](long long best) { return best < score; });
+        if (at == list.end()) return;
+        std::move_backward(at, list.end() - 1, list.end());
+        *at = score;
+        for (int place = 1; place <= kBestPlaces; ++place) setBestPoint(mode, place, list[place - 1]);
+        changed = true;
+    });
+    return committed && changed;
 }
 
 void GameScene::pauseGame(bool flag)

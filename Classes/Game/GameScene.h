@@ -78,7 +78,7 @@ private:
     void showScore();
     void setPauseMenuEnabled(bool enabled);
     void setInputTouchEnabled(bool enabled);
-    /// Puts `score` into the mode's top three; true when the table changed.
+    /// Puts `score` into the mode's top three, all in one transaction; true when the table changed.
     static bool insertBestScore(GameMode mode, long long score);
 
     GameMode gameMode_ = GameMode::Normal;

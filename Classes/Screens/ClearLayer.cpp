@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "AppConstants.h"
@@ -24,6 +25,7 @@
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "engine/storage/UserDefault.h"
 
 namespace {
 
@@ -301,10 +303,25 @@ void ClearLayer::onEnterTransitionDidFinish()
     showInterstitialAd();
 }
 
+int ClearLayer::countPlay()
+{
+    // The count keeps its 32-bit slot: saturate rather than overflow.
+    const auto next = [] {
+        const int count = PrivateUserDefault::getPlayCount();
+        return count < std::numeric_limits<int>::max() ? count + 1 : count;
+    };
+    int count = 0;
+    const bool stored = engine::UserDefault::getInstance()->transact([&] {
+        count = next();
+        PrivateUserDefault::setPlayCount(count);
+    });
+    // Not stored (the store logged why): the host still hears of this play.
+    return stored ? count : next();
+}
+
 void ClearLayer::showInterstitialAd()
 {
-    const int count = PrivateUserDefault::getPlayCount() + 1;
-    PrivateUserDefault::setPlayCount(count);
+    const int count = countPlay();
     reportFlurryWithGameCount(count);
     showInterstitialAdWithCount(count);
 }

@@ -58,6 +58,9 @@ public:
     void callReviewPopup(float dt);
     /// Counts this play and hands the count to the host's advertising.
     void showInterstitialAd();
+    /// Adds one play to the stored count, in one transaction so that copies of the game on one
+    /// data directory count every play; stays at INT32_MAX once there. Returns the new count.
+    static int countPlay();
 
     void titleTouched(engine::Ref* sender);
     void retryTouched(engine::Ref* sender);

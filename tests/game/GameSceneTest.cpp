@@ -9,6 +9,7 @@
 
 #include "CarSprite.h"
 #include "ClearLayer.h"
+#include "KilledChild.h"
 #include "PauseLayer.h"
 #include "PlayFixture.h"
 #include "TitleLayer.h"
@@ -195,6 +196,27 @@ INSTANTIATE_TEST_SUITE_P(
         BestCase{"PremiumHasItsOwnTable", GameMode::Premium, {500, 300, 100}, 400, {0, 0, 0}, {500, 400, 300}},
         BestCase{"AModeWithoutATableStoresNothing", kNoTable, {0, 0, 0}, 400, {0, 0, 0}, {0, 0, 0}}),
     [](const testing::TestParamInfo<BestCase>& info) { return std::string(info.param.name); });
+
+TEST_F(GameSceneTest, AKillDuringTheBestListUpdateLeavesTheOldListOrTheNew)
+{
+    // The update writes the three places and commits once: kill the game after each of those.
+    constexpr int kWritesAndCommit = 4;
+    for (int killAt = 1; killAt <= kWritesAndCommit; ++killAt) {
+        SCOPED_TRACE("killed at event " + std::to_string(killAt));
+        for (int place = 1; place <= 3; ++place) GameScene::setBestPoint(GameMode::Normal, place, 100 - 10 * place);
+        enterPlay();
+        scene_->setScore(95);
+        engine::UserDefault::destroyInstance();  // the child opens its own
+        runInKilledChild([&] {
+            int events = 0;
+            engine::UserDefault::getInstance()->setWriteObserver([&](bool) {
+                if (++events == killAt) raise(SIGKILL);
+            });
+            scene_->gameClear();
+        });
+        EXPECT_EQ(bestTable(GameMode::Normal), killAt < kWritesAndCommit ? (Table{90, 80, 70}) : (Table{95, 90, 80}));
+    }
+}
 
 TEST_F(GameSceneTest, AModeWithoutATableReadsZero)
 {

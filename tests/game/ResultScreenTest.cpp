@@ -15,6 +15,7 @@
 #include "engine/scene/Label.h"
 #include "engine/scene/MenuItem.h"
 #include "engine/scene/Scene.h"
+#include "engine/storage/UserDefault.h"
 
 namespace {
 
@@ -106,6 +107,25 @@ TEST_F(ResultScreenTest, EachResultCountsOnePlayWhenItsTransitionHasFinished)
     EXPECT_EQ(count("reportFlurryWithGameCount(2)"), 1u);
     EXPECT_EQ(count("showInterstitialAdWithCount(2)"), 1u);
     EXPECT_EQ(PrivateUserDefault::getPlayCount(), 2);
+}
+
+TEST_F(ResultScreenTest, ThePlayCountStopsAtTheLargestThirtyTwoBitNumber)
+{
+    // A hand-edited or very old store: the count must neither wrap nor overflow.
+    const struct {
+        int stored;
+        int reported;
+    } cases[] = {{2147483646, 2147483647}, {2147483647, 2147483647}, {-5, -4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        PrivateUserDefault::setPlayCount(c.stored);
+        journal_.clear();
+        ASSERT_NE(enterResult(10), nullptr);
+        EXPECT_EQ(count("reportFlurryWithGameCount(" + std::to_string(c.reported) + ")"), 1u);
+        EXPECT_EQ(count("showInterstitialAdWithCount(" + std::to_string(c.reported) + ")"), 1u);
+        engine::UserDefault::destroyInstance();  // read back as the next launch would
+        EXPECT_EQ(PrivateUserDefault::getPlayCount(), c.reported);
+    }
 }
 
 TEST_F(ResultScreenTest, TitleButtonWorksOnceThenFadesToTheTitle)
