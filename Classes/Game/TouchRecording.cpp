@@ -1,7 +1,11 @@
 #include "TouchRecording.h"
 
+#include "RecordingRules.h"
+
 #include <cinttypes>
 #include <cmath>
+#include <filesystem>
+#include <limits>
 #include <fstream>
 #include <sstream>
 
@@ -51,21 +55,37 @@ std::string formatTouchEvent(const TouchEvent& event)
     return line;
 }
 
-bool parseTouchEvent(const std::string& line, TouchEvent& event)
+bool parseTouchEvent(const std::string& line, TouchEvent& event, std::string* why)
 {
+    const auto refuse = [why](const char* reason) {
+        if (why) *why = reason;
+        return false;
+    };
     std::istringstream in(line);
     std::string name;
-    if (!(in >> name) || !kindFromName(name, event.kind)) return false;
-    if (!(in >> event.frame)) return false;
+    std::string frame;
+    if (!(in >> name) || !kindFromName(name, event.kind)) return refuse("not a touch event");
+    if (!(in >> frame) || !RecordingRules::parseFrame(frame, event.frame))
+        return refuse("frame number must be a whole number from 0 to 5184000 (24 h at 60 fps)");
     if (event.kind == TouchEvent::Kind::Seed) {
-        if (!(in >> event.seed)) return false;
+        std::string seed;
+        uint64_t value = 0;
+        if (!(in >> seed) || !RecordingRules::parseUnsigned(seed, std::numeric_limits<uint32_t>::max(), value))
+            return refuse("seed must be a whole number from 0 to 4294967295");
+        event.seed = static_cast<uint32_t>(value);
     } else {
+        std::string id;
+        uint64_t value = 0;
+        if (!(in >> id) || !RecordingRules::parseUnsigned(id, std::numeric_limits<int>::max(), value))
+            return refuse("touch id must be a whole number from 0");
+        event.id = static_cast<int>(value);
         double x = 0.0, y = 0.0;
-        if (!(in >> event.id >> x >> y) || !std::isfinite(x) || !std::isfinite(y)) return false;
+        if (!(in >> x >> y) || !std::isfinite(x) || !std::isfinite(y)) return refuse("point must be two finite numbers");
         event.point = engine::Vec2(static_cast<float>(x), static_cast<float>(y));
     }
     std::string rest;
-    return !(in >> rest);
+    if (in >> rest) return refuse("more than one event on the line");
+    return true;
 }
 
 TouchRecorder::~TouchRecorder() { close(); }
@@ -95,28 +115,36 @@ void TouchRecorder::close()
     file_ = nullptr;
 }
 
-bool TouchReplayer::load(const std::string& path, std::string& error)
+TouchReplayer::LoadResult TouchReplayer::load(const std::string& path, std::string& error)
 {
+    events_.clear();
+    next_ = 0;
+    if (const std::string why = RecordingRules::checkFile(path); !why.empty()) {
+        error = path + ": " + why;
+        return std::filesystem::exists(path) ? LoadResult::Malformed : LoadResult::Unreadable;
+    }
     std::ifstream in(path);
     if (!in) {
         error = "cannot read " + path;
-        return false;
+        return LoadResult::Unreadable;
     }
-    events_.clear();
-    next_ = 0;
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {
         ++number;
         if (line.empty() || line[0] == '#') continue;
         TouchEvent event;
-        if (!parseTouchEvent(line, event) || (!events_.empty() && event.frame < events_.back().frame)) {
-            error = path + ":" + std::to_string(number) + ": not a touch event in frame order";
-            return false;
+        std::string why;
+        if (parseTouchEvent(line, event, &why) && !events_.empty() && event.frame < events_.back().frame)
+            why = "not in frame order";
+        if (!why.empty()) {
+            error = path + ":" + std::to_string(number) + ": " + why;
+            events_.clear();
+            return LoadResult::Malformed;
         }
         events_.push_back(event);
     }
-    return true;
+    return LoadResult::Loaded;
 }
 
 std::vector<TouchEvent> TouchReplayer::eventsFor(uint64_t frame)

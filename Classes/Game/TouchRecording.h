@@ -39,8 +39,10 @@ private:
 
 class TouchReplayer {
 public:
-    /// False (with `error` naming the line) when the file is missing or malformed.
-    bool load(const std::string& path, std::string& error);
+    enum class LoadResult { Loaded, Unreadable, Malformed };
+    /// Unreadable: missing or not readable. Malformed: a directory, or a line that is not an
+    /// event in frame order (`error` names the file and line); nothing is kept then.
+    LoadResult load(const std::string& path, std::string& error);
     /// The events of `frame`, in file order (the file is sorted by frame).
     std::vector<TouchEvent> eventsFor(uint64_t frame);
     bool isDone() const { return next_ >= events_.size(); }
@@ -52,6 +54,7 @@ private:
     std::size_t next_ = 0;
 };
 
-/// Parses one line; false when it is not a valid event (comments and blank lines are not events).
-bool parseTouchEvent(const std::string& line, TouchEvent& event);
+/// Parses one line; false, with the reason in `why`, when it is not a valid event (comments and
+/// blank lines are not events). Frame numbers and seeds are checked as RecordingRules says.
+bool parseTouchEvent(const std::string& line, TouchEvent& event, std::string* why = nullptr);
 std::string formatTouchEvent(const TouchEvent& event);

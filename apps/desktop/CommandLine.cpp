@@ -8,6 +8,9 @@
 
 namespace {
 
+// A headless frame is only memory: beyond this it is a typo, not a phone.
+constexpr int kMaxHeadlessSide = 4096;
+
 using Setter = std::function<std::string(CommandLineOptions&, const std::string& value)>;
 
 struct Flag {
@@ -64,7 +67,10 @@ const Flag kFlags[] = {
          return std::string();
      }},
     {"--runs", "K", "runs the autopilot rides before quitting (default 1)",
-     [](CommandLineOptions& o, const std::string& v) { return parseInt(v, 1, 1000000, o.runs); }},
+     [](CommandLineOptions& o, const std::string& v) {
+         o.runsGiven = true;
+         return parseInt(v, 1, 1000000, o.runs);
+     }},
     {"--seed", "S", "seed of the road and rocks (default 1)",
      [](CommandLineOptions& o, const std::string& v) {
          int seed = 0;
@@ -122,6 +128,17 @@ const Flag* findFlag(const std::string& name)
 }
 
 }  // namespace
+
+std::string checkCommandLine(const CommandLineOptions& options)
+{
+    if (options.runsGiven && options.autopilot.empty()) return "--runs needs --autopilot (only the autopilot rides runs)";
+    if (!options.headless) return "";
+    if (options.autopilot.empty() && options.replayPath.empty() && options.frames == 0)
+        return "--headless needs --autopilot, --replay or --frames (nothing would play, and it would never end)";
+    if (options.windowWidth > kMaxHeadlessSide || options.windowHeight > kMaxHeadlessSide)
+        return "--window: a headless frame is at most " + std::to_string(kMaxHeadlessSide) + " pixels a side";
+    return "";
+}
 
 std::string defaultDataDir()
 {

@@ -18,6 +18,7 @@ struct CommandLineOptions {
     uint32_t seed = 1;
     bool seedGiven = false;
     int runs = 1;
+    bool runsGiven = false;
     bool noRocks = false;
     int piece = 0;            // 0: pieces drawn as usual
     std::string recordPath;
@@ -29,6 +30,9 @@ struct CommandLineOptions {
 /// Fills `options` from argv; returns "" on success, else what is wrong (one line, no prefix).
 /// `options.dataDir` starts as the default from the environment.
 std::string parseCommandLine(int argc, const char* const argv[], CommandLineOptions& options);
+
+/// What is wrong with the flags taken together (one line, no prefix), or "".
+std::string checkCommandLine(const CommandLineOptions& options);
 
 /// $XDG_DATA_HOME/rolvena, else $HOME/.local/share/rolvena.
 std::string defaultDataDir();

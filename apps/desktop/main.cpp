@@ -12,6 +12,7 @@
 #include "GameScene.h"
 #include "GameWorld.h"
 #include "RandomHelper.h"
+#include "RecordingRules.h"
 #include "TouchRecording.h"
 #include "engine/assets/FileUtils.h"
 #include "engine/base/Log.h"
@@ -29,8 +30,6 @@ namespace {
 
 constexpr const char* kTag = "rolvena";
 constexpr engine::Size kHeadlessFrame{640.0f, 960.0f};  // pixels: the reference phone
-// A replay keeps going this long after its last touch, so that the run it ends with can finish.
-constexpr uint64_t kReplayTailFrames = 60 * 60 * 10;
 
 std::string resourceRoot()
 {
@@ -71,19 +70,23 @@ class Session {
 public:
     explicit Session(const CommandLineOptions& options) : options_(options) {}
 
-    /// False, with the reason printed, when a file cannot be opened.
-    bool open()
+    /// 0, or the exit status with the reason printed: 1 when a file cannot be opened, 2 when the
+    /// recording to replay is not one.
+    int open()
     {
         std::string error;
-        if (!options_.replayPath.empty() && !replayer_.load(options_.replayPath, error)) {
-            std::fprintf(stderr, "rolvena: --replay: %s\n", error.c_str());
-            return false;
+        if (!options_.replayPath.empty()) {
+            const TouchReplayer::LoadResult loaded = replayer_.load(options_.replayPath, error);
+            if (loaded != TouchReplayer::LoadResult::Loaded) {
+                std::fprintf(stderr, "rolvena: --replay: %s\n", error.c_str());
+                return loaded == TouchReplayer::LoadResult::Malformed ? 2 : 1;
+            }
         }
         if (!options_.recordPath.empty()) {
             recorder_ = std::make_unique<TouchRecorder>();
             if (!recorder_->open(options_.recordPath, error)) {
                 std::fprintf(stderr, "rolvena: --record: %s\n", error.c_str());
-                return false;
+                return 1;
             }
         }
         if (!options_.autopilot.empty()) {
@@ -106,7 +109,7 @@ public:
         if (!options_.replayPath.empty() || (!autoPlayer_ && recorder_)) {
             runLog_.emplace(printLine);
         }
-        return true;
+        return 0;
     }
 
     /// Called once the view exists.
@@ -153,7 +156,7 @@ public:
             const bool riding = runLog_ && runLog_->framesRiding() > 0;
             const uint64_t now = currentFrame();
             if ((!riding && !isClearingRun() && now > replayer_.lastFrame()) ||
-                now > replayer_.lastFrame() + kReplayTailFrames) {
+                now > replayer_.lastFrame() + RecordingRules::kTailFrames) {
                 engine::Director::getInstance()->end();
             }
         }
@@ -256,7 +259,9 @@ int runWindow(const CommandLineOptions& options, Session& session)
 int main(int argc, char** argv)
 {
     CommandLineOptions options;
-    if (const std::string error = parseCommandLine(argc, argv, options); !error.empty()) {
+    std::string error = parseCommandLine(argc, argv, options);
+    if (error.empty() && !options.help) error = checkCommandLine(options);
+    if (!error.empty()) {
         std::fprintf(stderr, "rolvena: %s\n%s", error.c_str(), commandLineUsage().c_str());
         return 2;
     }
@@ -280,7 +285,7 @@ int main(int argc, char** argv)
     GameWorld::setForcedPiece(options.piece);
 
     Session session(options);
-    if (!session.open()) return 1;
+    if (const int status = session.open(); status != 0) return status;
     const int status = options.headless ? runHeadless(options, session) : runWindow(options, session);
     session.finish();
     engine::log(engine::LogPriority::Debug, kTag, "%llu frames", static_cast<unsigned long long>(session.framesRun()));

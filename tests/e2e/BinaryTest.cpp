@@ -2,16 +2,19 @@
 // recording that replays to the same runs.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/storage/UserDefault.h"
@@ -42,12 +45,13 @@ protected:
         std::filesystem::create_directories(dir_);
     }
 
-    /// Runs the binary with `args` (already quoted for the shell), stdout and stderr apart.
-    Result run(const std::string& args) const
+    /// Runs the binary with `args` (already quoted for the shell) after `environment` (assignments
+    /// for the shell, each followed by a space), stdout and stderr apart.
+    Result run(const std::string& args, const std::string& environment = "") const
     {
         const std::filesystem::path out = dir_ / "stdout";
         const std::filesystem::path err = dir_ / "stderr";
-        const std::string command = std::string("'") + ROLVENA_BINARY + "' " + args + " >'" + out.string() + "' 2>'" +
+        const std::string command = environment + "'" + ROLVENA_BINARY + "' " + args + " >'" + out.string() + "' 2>'" +
                                     err.string() + "' </dev/null";
         Result result;
         const int raw = std::system(command.c_str());
@@ -86,6 +90,10 @@ TEST_F(BinaryTest, BadFlagsGiveOneLineAndTheUsageWithStatusTwo)
         {"--autopilot pro", "rolvena: --autopilot: expert or novice, not 'pro'"},
         {"--headless=yes", "rolvena: --headless takes no value"},
         {"--piece 31", "rolvena: --piece: must be from 1 to 30"},
+        {"--headless", "rolvena: --headless needs --autopilot, --replay or --frames (nothing would play, and it would "
+                       "never end)"},
+        {"--headless --frames 10 --runs 3", "rolvena: --runs needs --autopilot (only the autopilot rides runs)"},
+        {"--headless --frames 10 --window 4097x640", "rolvena: --window: a headless frame is at most 4096 pixels a side"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -148,6 +156,134 @@ TEST_F(BinaryTest, ARecordingReplaysToTheSameRunsFrameForFrame)
     const Result broken = run("--headless --replay '" + (dir_ / "missing.txt").string() + "'");
     EXPECT_EQ(broken.status, 1);
     EXPECT_NE(broken.err.find("rolvena: --replay:"), std::string::npos);
+}
+
+TEST_F(BinaryTest, BadRecordingsAreRefusedWithTheirFileAndLine)
+{
+    struct Case {
+        const char* what;
+        const char* line;  // the recording's second line, after the header
+        const char* error;
+    };
+    const Case cases[] = {
+        {"negative frame", "down -5 0 100 100", ":2: frame number must be a whole number from 0 to 5184000"},
+        {"frame past 2^64", "down 18446744073709551615 0 100 100", ":2: frame number must be"},
+        {"frame past a day", "up 5184001 0 100 100", ":2: frame number must be"},
+        {"frame not a whole number", "down 1e3 0 100 100", ":2: frame number must be"},
+        {"negative seed", "seed 0 -1", ":2: seed must be a whole number from 0 to 4294967295"},
+        {"seed past 32 bits", "seed 0 4294967296", ":2: seed must be"},
+        {"negative touch id", "down 5 -1 100 100", ":2: touch id must be"},
+        {"no point", "move 5 0 100", ":2: point must be two finite numbers"},
+        {"two events on a line", "up 5 0 1 1 up", ":2: more than one event on the line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string recording = (dir_ / "bad.txt").string();
+        std::ofstream(recording) << "# rolvena touches 1\n" << c.line << "\n";
+        const Result result = run("--headless --replay '" + recording + "' --data-dir '" + dataDir("data") + "'");
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err.rfind("rolvena: --replay: " + recording + c.error, 0), 0u) << result.err;
+    }
+    const Result directory = run("--headless --replay '" + dir_.string() + "' --data-dir '" + dataDir("data") + "'");
+    EXPECT_EQ(directory.status, 2);
+    EXPECT_EQ(directory.err, "rolvena: --replay: " + dir_.string() + ": is a directory, not a recording\n");
+}
+
+TEST_F(BinaryTest, QuitSignalsEndAHeadlessRunCleanly)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        const std::string data = dataDir(std::string("data") + std::to_string(signal));
+        const std::filesystem::path out = dir_ / ("signal" + std::to_string(signal) + ".out");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (!freopen(out.c_str(), "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
+            execl(ROLVENA_BINARY, ROLVENA_BINARY, "--headless", "--autopilot", "novice", "--runs", "1000000",
+                  "--data-dir", data.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Once the first run has been counted the game is deep in its loop, with the store open.
+        for (int waited = 0; waited < 600 && slurp(out).find("run 2:") == std::string::npos; ++waited) usleep(50000);
+        const bool walWhileRunning = std::filesystem::exists(data + "/settings.sqlite-wal");
+        kill(child, signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        EXPECT_TRUE(walWhileRunning);
+        const std::vector<std::string> lines = runLines(slurp(out));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().rfind("runs: ", 0), 0u) << lines.back();
+        EXPECT_FALSE(std::filesystem::exists(data + "/settings.sqlite-wal")) << "the store was not closed";
+    }
+}
+
+TEST_F(BinaryTest, CopiesOfTheGameOnOneDataDirectoryKeepEveryPlayAndTheBestRuns)
+{
+    constexpr int kCopies = 3;
+    constexpr int kRuns = 6;
+    std::vector<std::thread> copies;
+    std::vector<Result> results(kCopies);
+    for (int copy = 0; copy < kCopies; ++copy) {
+        copies.emplace_back([&, copy] {
+            const std::filesystem::path out = dir_ / ("copy" + std::to_string(copy));
+            const std::string command = std::string("'") + ROLVENA_BINARY + "' --headless --autopilot novice --seed " +
+                                        std::to_string(copy + 20) + " --runs " + std::to_string(kRuns) +
+                                        " --data-dir '" + dataDir("shared") + "' >'" + out.string() + "' 2>&1";
+            const int raw = std::system(command.c_str());
+            results[copy].status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+            results[copy].out = slurp(out);
+        });
+    }
+    std::vector<long long> metres;
+    for (int copy = 0; copy < kCopies; ++copy) {
+        copies[copy].join();
+        ASSERT_EQ(results[copy].status, 0) << results[copy].out;
+        const std::regex runLine(R"(run \d+: (\d+) m in \d+ frames .*)");
+        for (const std::string& line : runLines(results[copy].out)) {
+            std::smatch match;
+            if (std::regex_match(line, match, runLine)) metres.push_back(std::stoll(match[1]));
+        }
+    }
+    ASSERT_EQ(metres.size(), static_cast<std::size_t>(kCopies * kRuns));
+    std::sort(metres.rbegin(), metres.rend());
+
+    engine::UserDefault::setFilePath(dataDir("shared") + "/settings.sqlite");
+    engine::UserDefault* store = engine::UserDefault::getInstance();
+    EXPECT_EQ(store->getIntegerForKey("Rolvena_playCount"), kCopies * kRuns);
+    EXPECT_EQ(store->getIntegerForKey("Rolvena_BestScore_Point_1"), metres[0]);
+    EXPECT_EQ(store->getIntegerForKey("Rolvena_BestScore_Point_2"), metres[1]);
+    EXPECT_EQ(store->getIntegerForKey("Rolvena_BestScore_Point_3"), metres[2]);
+    engine::UserDefault::destroyInstance();
+    engine::UserDefault::setFilePath("");
+}
+
+TEST_F(BinaryTest, AWindowLargerThanTheDisplayIsShrunkToFitIt)
+{
+    const Result result = run("--window 16384x16384 --frames 3 --data-dir '" + dataDir("data") + "'",
+                              "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ");
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(result.err, match,
+                                  std::regex(R"(window 16384x16384 is larger than the display's usable (\d+)x(\d+): )"
+                                             R"(using (\d+)x(\d+))")))
+        << result.err;
+    EXPECT_LE(std::stoi(match[3]), std::stoi(match[1]));
+    EXPECT_LE(std::stoi(match[4]), std::stoi(match[2]));
+    EXPECT_EQ(match[3], match[4]) << "a square stays square";
+}
+
+TEST_F(BinaryTest, WithoutItsResourcesTheGameStopsSayingWhatToReinstall)
+{
+    std::filesystem::create_directories(dir_ / "empty");
+    const Result result = run("--headless --frames 3 --data-dir '" + dataDir("data") + "'",
+                              "ROLVENA_RESOURCES='" + (dir_ / "empty").string() + "' ");
+    EXPECT_NE(result.status, 0);
+    EXPECT_NE(result.err.find("shape file: not found (player.plist, searched in " + (dir_ / "empty").string() +
+                              "/particle, "),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("reinstall Rolvena"), std::string::npos);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -369,6 +370,18 @@ TEST_F(ShapeCacheTest, WithoutAHandlerBrokenDataAbortsNamingTheCheck)
     ASSERT_EQ(root.getType(), engine::Value::Type::Map);
     EXPECT_DEATH(cache()->addShapesWithDictionary(root.asValueMap(), "nine.plist", 1.0f, 1.0f),
                  "Assert failed: polygonArray.capacity\\(\\) <= b2_maxPolygonVertices");
+}
+
+TEST_F(ShapeCacheTest, WithoutAHandlerAMissingOrBrokenFileStopsNamingItAndWhatToReinstall)
+{
+    GB2ShapeCache::setAssertHandler(nullptr);
+    EXPECT_DEATH(cache()->addShapesWithFile("no_such_shapes.plist", 1.0f, 1.0f),
+                 "Assert failed: shape file: not found \\(no_such_shapes.plist, searched in [^)]*/data, [^)]*\\); "
+                 "the game's resources are missing or damaged: reinstall Rolvena");
+    const std::string broken = ::testing::TempDir() + "broken_shapes.plist";
+    std::ofstream(broken) << "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>bodies</key><dict/></dict></plist>";
+    EXPECT_DEATH(cache()->addShapesWithFile(broken, 1.0f, 1.0f),
+                 "Assert failed: shape file: missing or malformed key \\(" + broken + "\\); .*reinstall Rolvena");
 }
 
 }  // namespace

@@ -18,11 +18,40 @@ namespace {
 
 constexpr const char* kTag = "GB2ShapeCache";
 
+// The shape file being loaded and where it was looked for, so that a stop names what to reinstall.
+std::string gLoading;
+
 [[noreturn]] void defaultAssert(const char* message)
 {
-    engine::log(engine::LogPriority::Error, kTag, "Assert failed: %s", message);
+    if (gLoading.empty()) {
+        engine::log(engine::LogPriority::Error, kTag, "Assert failed: %s", message);
+    } else {
+        engine::log(engine::LogPriority::Error, kTag,
+                    "Assert failed: %s (%s); the game's resources are missing or damaged: reinstall Rolvena", message,
+                    gLoading.c_str());
+    }
     std::abort();
 }
+
+/// "NAME, searched in ROOT/a, ROOT/b, ... and ROOT".
+std::string searchedFor(const std::string& name)
+{
+    const engine::FileUtils* files = engine::FileUtils::getInstance();
+    std::string root = files->getDefaultResourceRootPath();
+    if (!root.empty() && root.back() != '/') root += '/';
+    std::string text = name + ", searched in ";
+    for (const std::string& path : files->getSearchPaths()) text += root + path + ", ";
+    return text + "and " + (root.empty() ? std::string("the working folder") : root);
+}
+
+/// Names the file in every stop of the checks while it loads.
+class Loading {
+public:
+    explicit Loading(const std::string& what) { gLoading = what; }
+    ~Loading() { gLoading.clear(); }
+    Loading(const Loading&) = delete;
+    Loading& operator=(const Loading&) = delete;
+};
 
 GB2ShapeCache::AssertHandler gAssertHandler = defaultAssert;
 
@@ -253,7 +282,11 @@ void GB2ShapeCache::reset()
 void GB2ShapeCache::addShapesWithFile(const std::string& plist, float scaleX, float scaleY)
 {
     const std::string path = engine::FileUtils::getInstance()->fullPathForFilename(plist);
-    check(!path.empty(), "shape file: not found");
+    {
+        const Loading loading(searchedFor(plist));
+        check(!path.empty(), "shape file: not found");
+    }
+    const Loading loading(path);
     const ValueMap root = engine::FileUtils::getInstance()->getValueMapFromFile(path);
     check(!root.empty(), "shape file: unreadable");
     addShapesWithDictionary(root, plist, scaleX, scaleY);
@@ -262,6 +295,7 @@ void GB2ShapeCache::addShapesWithFile(const std::string& plist, float scaleX, fl
 void GB2ShapeCache::addShapesWithDictionary(const ValueMap& root, const std::string& name, float scaleX,
                                             float scaleY)
 {
+    const Loading loading(gLoading.empty() ? name : gLoading);
     ++generation;
     const ValueMap& metadata = require(root, "metadata", Value::Type::Map).asValueMap();
     const float ptm = requireNumber(metadata, "ptm_ratio");
@@ -315,7 +349,6 @@ void GB2ShapeCache::addShapesWithDictionary(const ValueMap& root, const std::str
             shapeObjects.emplace(bodyName, bodyDef.release());
         }
     }
-    (void)name;
 }
 
 void GB2ShapeCache::addFixturesToBody(b2Body* body, const std::string& shape)

@@ -1,6 +1,7 @@
 #include "engine/platform/backends/headless/HeadlessPlatform.h"
 
 #include "engine/core/Director.h"
+#include "engine/platform/QuitSignals.h"
 #include "engine/render/backends/null/NullRenderBackend.h"
 
 namespace engine {
@@ -16,6 +17,7 @@ HeadlessGLView* HeadlessGLView::create(const std::string& name, const Size& fram
 
 int HeadlessPlatform::run(Application& application)
 {
+    QuitSignals signals;
     Director* director = Director::getInstance();
     if (!director->getOpenGLView()) director->setOpenGLView(HeadlessGLView::create("rolvena", options_.frameSize));
     if (!director->getRenderer()->getBackend()) {
@@ -28,7 +30,7 @@ int HeadlessPlatform::run(Application& application)
         if (options_.beforeFrame) options_.beforeFrame(frame);
         director->mainLoop();
         if (options_.afterFrame) options_.afterFrame(frame);
-        if (director->isEnding()) break;
+        if (director->isEnding() || QuitSignals::requested()) break;
     }
     return 0;
 }

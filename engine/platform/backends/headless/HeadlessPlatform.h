@@ -16,6 +16,7 @@ public:
 };
 
 /// Runs frames back to back with the fixed 1/60 s clock, no window, null drawing and sound.
+/// SIGINT and SIGTERM end the loop after the frame in progress, with status 0.
 class HeadlessPlatform : public PlatformLoop {
 public:
     struct Options {

@@ -44,6 +44,15 @@ Size SdlGLView::defaultFrameSize(int displayWidth, int displayHeight)
     return Size(static_cast<float>(evenPixels(width)), static_cast<float>(evenPixels(height)));
 }
 
+Size SdlGLView::fitToDisplay(const Size& frame, int usableWidth, int usableHeight)
+{
+    const auto width = static_cast<float>(usableWidth);
+    const auto height = static_cast<float>(usableHeight);
+    if (frame.width <= width && frame.height <= height) return frame;
+    const float scale = std::min(width / frame.width, height / frame.height);
+    return Size(std::max(1.0f, std::floor(frame.width * scale)), std::max(1.0f, std::floor(frame.height * scale)));
+}
+
 bool SdlGLView::init(const std::string& name, const Size& frameSize, bool resizable)
 {
     name_ = name;

@@ -42,6 +42,9 @@ public:
     void handleEvent(const SDL_Event& event);
     /// The 2:3 portrait frame, in pixels, about 85 % of a display of this size.
     static Size defaultFrameSize(int displayWidth, int displayHeight);
+    /// `frame` scaled down, keeping its shape, until it fits the display's usable area; as it is
+    /// when it fits already.
+    static Size fitToDisplay(const Size& frame, int usableWidth, int usableHeight);
 
 private:
     SdlGLView() = default;

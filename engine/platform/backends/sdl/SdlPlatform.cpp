@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <memory>
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
+#include "engine/platform/QuitSignals.h"
 #include "engine/platform/backends/sdl/FixedStepClock.h"
 #include "engine/platform/backends/sdl/SdlGLView.h"
 #include "engine/render/backends/gles2/Gles2RenderBackend.h"
@@ -22,39 +22,29 @@ constexpr const char* kTag = "SdlPlatform";
 constexpr Uint32 kIdleDelayMs = 10;  // between polls while the Director is stopped (in the background)
 constexpr uint64_t kMillisecondsPerSecond = 1000;
 
-volatile std::sig_atomic_t gQuitSignal = 0;
-
-void onQuitSignal(int) { gQuitSignal = 1; }
-
-// SIGINT and SIGTERM end the loop between frames; the previous handlers come back afterwards.
-class QuitSignals {
-public:
-    QuitSignals()
-    {
-        gQuitSignal = 0;
-        struct sigaction action = {};
-        action.sa_handler = onQuitSignal;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &previousInt_);
-        sigaction(SIGTERM, &action, &previousTerm_);
-    }
-    ~QuitSignals()
-    {
-        sigaction(SIGINT, &previousInt_, nullptr);
-        sigaction(SIGTERM, &previousTerm_, nullptr);
-    }
-    QuitSignals(const QuitSignals&) = delete;
-    QuitSignals& operator=(const QuitSignals&) = delete;
-
-private:
-    struct sigaction previousInt_ = {};
-    struct sigaction previousTerm_ = {};
-};
-
 uint32_t updatesPerSecond(const Director& director)
 {
     const double interval = director.getAnimationInterval();
     return interval > 0.0 ? static_cast<uint32_t>(std::max(1L, std::lround(1.0 / interval))) : 60;
+}
+
+/// A window larger than the display costs memory and time for pixels nobody sees.
+Size fitFrameToDisplay(const Size& frame)
+{
+    if (frame.width <= 0.0f || frame.height <= 0.0f) return frame;  // the view picks one that fits
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return frame;       // the view reports this
+    SDL_Rect usable{};
+    Size fitted = frame;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        fitted = SdlGLView::fitToDisplay(frame, usable.w, usable.h);
+        if (fitted.width != frame.width || fitted.height != frame.height) {
+            log(LogPriority::Info, kTag, "window %.0fx%.0f is larger than the display's usable %dx%d: using %.0fx%.0f",
+                static_cast<double>(frame.width), static_cast<double>(frame.height), usable.w, usable.h,
+                static_cast<double>(fitted.width), static_cast<double>(fitted.height));
+        }
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return fitted;
 }
 
 void waitForNextUpdate(const FixedStepClock& clock)
@@ -71,7 +61,7 @@ int SdlPlatform::run(Application& application)
     QuitSignals signals;
     // Our own handlers above turn the signals into a clean quit; SDL must not replace them.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    RefPtr<SdlGLView> view = SdlGLView::create(options_.windowTitle, options_.frameSize);
+    RefPtr<SdlGLView> view = SdlGLView::create(options_.windowTitle, fitFrameToDisplay(options_.frameSize));
     if (!view) return 1;
     Director& director = *Director::getInstance();
     director.setOpenGLView(view.get());
@@ -101,7 +91,7 @@ bool SdlPlatform::runFrames(Application& application, SdlGLView& view, Gles2Rend
     while (true) {
         // Input and window events. Touches wait in the view until the next update takes them.
         view.pollEvents();
-        if (gQuitSignal || view.windowShouldClose() || director.isEnding()) break;
+        if (QuitSignals::requested() || view.windowShouldClose() || director.isEnding()) break;
 
         // Life cycle: each change between foreground and background is told once.
         for (bool background : view.takeBackgroundChanges()) {
