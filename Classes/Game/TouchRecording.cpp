@@ -5,8 +5,8 @@
 #include <cinttypes>
 #include <cmath>
 #include <filesystem>
-#include <limits>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace {
@@ -57,7 +57,7 @@ std::string formatTouchEvent(const TouchEvent& event)
 
 bool parseTouchEvent(const std::string& line, TouchEvent& event, std::string* why)
 {
-    const auto refuse = [why](const char* reason) {
+    const auto refuse = [why](const std::string& reason) {
         if (why) *why = reason;
         return false;
     };
@@ -66,7 +66,8 @@ bool parseTouchEvent(const std::string& line, TouchEvent& event, std::string* wh
     std::string frame;
     if (!(in >> name) || !kindFromName(name, event.kind)) return refuse("not a touch event");
     if (!(in >> frame) || !RecordingRules::parseFrame(frame, event.frame))
-        return refuse("frame number must be a whole number from 0 to 5184000 (24 h at 60 fps)");
+        return refuse("frame number must be a whole number from 0 to " + std::to_string(RecordingRules::kMaxFrame) +
+                      " (24 h at 60 fps)");
     if (event.kind == TouchEvent::Kind::Seed) {
         std::string seed;
         uint64_t value = 0;
