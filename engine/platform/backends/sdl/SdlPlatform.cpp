@@ -28,22 +28,18 @@ uint32_t updatesPerSecond(const Director& director)
     return interval > 0.0 ? static_cast<uint32_t>(std::max(1L, std::lround(1.0 / interval))) : 60;
 }
 
-/// A window larger than the display costs memory and time for pixels nobody sees.
+/// A window larger than the display costs memory and time for pixels nobody sees. Video is up.
 Size fitFrameToDisplay(const Size& frame)
 {
     if (frame.width <= 0.0f || frame.height <= 0.0f) return frame;  // the view picks one that fits
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return frame;       // the view reports this
     SDL_Rect usable{};
-    Size fitted = frame;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
-        fitted = SdlGLView::fitToDisplay(frame, usable.w, usable.h);
-        if (fitted.width != frame.width || fitted.height != frame.height) {
-            log(LogPriority::Info, kTag, "window %.0fx%.0f is larger than the display's usable %dx%d: using %.0fx%.0f",
-                static_cast<double>(frame.width), static_cast<double>(frame.height), usable.w, usable.h,
-                static_cast<double>(fitted.width), static_cast<double>(fitted.height));
-        }
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return frame;
+    const Size fitted = SdlGLView::fitToDisplay(frame, usable.w, usable.h);
+    if (fitted.width != frame.width || fitted.height != frame.height) {
+        log(LogPriority::Info, kTag, "window %.0fx%.0f is larger than the display's usable %dx%d: using %.0fx%.0f",
+            static_cast<double>(frame.width), static_cast<double>(frame.height), usable.w, usable.h,
+            static_cast<double>(fitted.width), static_cast<double>(fitted.height));
     }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return fitted;
 }
 
@@ -61,7 +57,11 @@ int SdlPlatform::run(Application& application)
     QuitSignals signals;
     // Our own handlers above turn the signals into a clean quit; SDL must not replace them.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    RefPtr<SdlGLView> view = SdlGLView::create(options_.windowTitle, fitFrameToDisplay(options_.frameSize));
+    // Held until the view has its own hold, so the display is opened once.
+    const bool video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    RefPtr<SdlGLView> view =
+        SdlGLView::create(options_.windowTitle, video ? fitFrameToDisplay(options_.frameSize) : options_.frameSize);
+    if (video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (!view) return 1;
     Director& director = *Director::getInstance();
     director.setOpenGLView(view.get());
