@@ -62,8 +62,9 @@ void RunLog::observe()
         RunResult run;
         run.number = static_cast<int>(results_.size()) + 1;
         run.metres = play->getScore();
-        run.frames = now - startFrame_;
         const GameWorld* world = worldOf(play);
+        // The world's own count of steps, as its run replay keeps it.
+        run.frames = world ? world->getSteps() : now - startFrame_;
         const char* reason = world ? world->getCrashReason() : nullptr;
         run.reason = frameLimitHit_ ? "frame limit" : (reason ? reason : "left the run");
         results_.push_back(run);

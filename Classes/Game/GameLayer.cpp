@@ -1,8 +1,11 @@
 #include "GameLayer.h"
 
+#include <optional>
 #include <string>
 
 #include "GameScene.h"
+#include "GhostRider.h"
+#include "RunArchive.h"
 #include "GameWorld.h"
 #include "InputLayer.h"
 #include "MainBackLayer.h"
@@ -19,6 +22,7 @@ constexpr int kSets = 3;
 constexpr float kCrossFade = 2.0f;         // s
 constexpr long long kMetresPerScenery = 100;
 const Vec2 kWorldPosition(80.0f, -50.0f);
+constexpr int kGhostZ = 4;  // in the world: behind the bicycle (5) and the road
 
 void hide(engine::Node* node)
 {
@@ -56,8 +60,9 @@ bool GameLayer::init()
 
     world_ = GameWorld::createWorld(1.0f, 1.0f);
     if (!world_) return false;
-    world_->setPosition(kWorldPosition);
+    world_->setPosition(kWorldPosition + Vec2(0.0f, world_->getViewLift()));
     addChild(world_, kTagWorld, kTagWorld);
+    addGhost();
 
     for (int set = 1; set <= kSets; ++set) {
         engine::Sprite* background =
@@ -93,6 +98,16 @@ void GameLayer::initBackgroundLayers()
     }
 }
 
+void GameLayer::addGhost()
+{
+    if (!GhostRider::isEnabled()) return;
+    const std::optional<RunReplay> best = RunArchive::getBestReplay();
+    if (!best) return;
+    ghost_ = GhostRider::create(*best);
+    // Inside the world's node, so it scrolls with the road, behind the player's bicycle.
+    if (ghost_) world_->addChild(ghost_, kGhostZ);
+}
+
 InputLayer* GameLayer::getInputLayer() const { return dynamic_cast<InputLayer*>(getChildByTag(kTagInput)); }
 
 GameScene* GameLayer::getGameScene() const { return dynamic_cast<GameScene*>(getParent()); }
@@ -114,6 +129,8 @@ void GameLayer::gameEnd()
 
 void GameLayer::update(float /*dt*/)
 {
+    // Scheduled after the world: one ghost step for each of the player's.
+    if (ghost_) ghost_->step();
     const float dx = world_->getScrollDelta().x;
     for (auto& band : farLayers_) band->setSpeed(-dx);
     for (auto& band : nearLayers_) band->setSpeed(-dx);

@@ -10,6 +10,7 @@ class BackMainBackLayer;
 class FrontMainBackLayer;
 class GameScene;
 class GameWorld;
+class GhostRider;
 class InputLayer;
 namespace engine {
 class Sprite;
@@ -36,6 +37,8 @@ public:
     InputLayer* getInputLayer() const;
     GameScene* getGameScene() const;
     GameWorld* getWorld() const { return world_; }
+    /// The best run's ghost, when ghosts are on and a best run is stored.
+    GhostRider* getGhost() const { return ghost_; }
     int getBackgroundCounter() const { return backgroundCounter_; }
 
     void initBackgroundLayers();
@@ -51,10 +54,12 @@ public:
 
 private:
     GameLayer() = default;
+    void addGhost();
 
     engine::Size winSize_;
     engine::Vec2 center_;
     GameWorld* world_ = nullptr;  // a child
+    GhostRider* ghost_ = nullptr;  // a child of the world's node
     std::vector<engine::RefPtr<engine::Sprite>> backgrounds_;
     std::vector<engine::RefPtr<BackMainBackLayer>> farLayers_;
     std::vector<engine::RefPtr<FrontMainBackLayer>> nearLayers_;

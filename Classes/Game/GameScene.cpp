@@ -8,11 +8,13 @@
 #include "ClearLayer.h"
 #include "GameLayer.h"
 #include "GameViewHelper.h"
+#include "GameWorld.h"
 #include "InputLayer.h"
 #include "MenuItemSpriteFrame.h"
 #include "NativeInterface.h"
 #include "PauseLayer.h"
 #include "PrivateUserDefault.h"
+#include "RunArchive.h"
 #include "SoundManager.h"
 #include "TitleLayer.h"
 #include "engine/action/ActionInstant.h"
@@ -207,27 +209,45 @@ void GameScene::gameClear()
     setPauseMenuEnabled(false);
     setInputTouchEnabled(false);
     rankingReportScore(score_, kLeaderboard);
-    insertBestScore(gameMode_, score_);
+    keepRun();
     engine::Director::getInstance()->replaceScene(
         engine::TransitionFade::create(kResultFade, ClearLayer::sceneWithResult(gameMode_, score_)));
 }
 
-bool GameScene::insertBestScore(GameMode mode, long long score)
+void GameScene::keepRun()
 {
-    bool changed = false;
-    // The whole list in one transaction: a kill part-way through leaves the old list or the new,
-    // and another copy of the game cannot slip its record in between the read and the write.
-    const bool committed = engine::UserDefault::getInstance()->transact([&] {
-        std::array<long long, kBestPlaces> list{};
-        for (int place = 1; place <= kBestPlaces; ++place) list[place - 1] = getBestPoint(mode, place);
-        const auto at = std::find_if(list.begin(), list.end(), [score](long long best) { return best < score; });
-        if (at == list.end()) return;
-        std::move_backward(at, list.end() - 1, list.end());
-        *at = score;
-        for (int place = 1; place <= kBestPlaces; ++place) setBestPoint(mode, place, list[place - 1]);
-        changed = true;
+    const GameLayer* layer = getGameLayer();
+    const GameWorld* world = layer ? layer->getWorld() : nullptr;
+    const bool crashed = world && world->getReplay().steps > 0;
+    // A best distance never exists without the replay that rode it: both go in one commit, and
+    // another copy of the game cannot slip its record in between the read and the write.
+    RunArchive::transact([&] {
+        const int run = crashed ? RunArchive::addRun(world->getReplay()) : 0;
+        insertBestScore(gameMode_, score_, run);
+        RunArchive::prune();
     });
-    return committed && changed;
+}
+
+bool GameScene::insertBestScore(GameMode mode, long long score, int run)
+{
+    // Only the normal table names the runs of its places; every run is ridden in it.
+    const bool withRuns = mode == GameMode::Normal;
+    struct Place {
+        long long distance = 0;
+        int run = 0;
+    };
+    std::array<Place, kBestPlaces> list{};
+    for (int place = 1; place <= kBestPlaces; ++place)
+        list[place - 1] = {getBestPoint(mode, place), withRuns ? RunArchive::getBestRun(place) : 0};
+    const auto at = std::find_if(list.begin(), list.end(), [score](const Place& best) { return best.distance < score; });
+    if (at == list.end()) return false;
+    std::move_backward(at, list.end() - 1, list.end());
+    *at = {score, run};
+    for (int place = 1; place <= kBestPlaces; ++place) {
+        setBestPoint(mode, place, list[place - 1].distance);
+        if (withRuns) RunArchive::setBestRun(place, list[place - 1].run);
+    }
+    return true;
 }
 
 void GameScene::pauseGame(bool flag)

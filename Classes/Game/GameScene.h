@@ -78,8 +78,11 @@ private:
     void showScore();
     void setPauseMenuEnabled(bool enabled);
     void setInputTouchEnabled(bool enabled);
-    /// Puts `score` into the mode's top three, all in one transaction; true when the table changed.
-    static bool insertBestScore(GameMode mode, long long score);
+    /// Stores the run's replay and the best table it changes, together.
+    void keepRun();
+    /// Puts `score`, ridden as stored run `run` (0: none), into the mode's top three; true when
+    /// the table changed. Call inside a transaction: the list is read, then written whole.
+    static bool insertBestScore(GameMode mode, long long score, int run);
 
     GameMode gameMode_ = GameMode::Normal;
     long long score_ = 0;

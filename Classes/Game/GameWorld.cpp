@@ -1,5 +1,6 @@
 #include "GameWorld.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "B2DebugDrawLayer.h"
@@ -61,6 +62,18 @@ GameWorld* GameWorld::createWorld(float carScale, float unused)
     return nullptr;
 }
 
+GameWorld* GameWorld::createRide(uint32_t seed)
+{
+    auto* node = new GameWorld();
+    node->isRide = true;
+    if (node->engine::Node::init() && node->initRun(seed, 1.0f)) {
+        node->autorelease();
+        return node;
+    }
+    delete node;
+    return nullptr;
+}
+
 GameWorld::~GameWorld()
 {
     // The nodes that bodies carry never touch their bodies again; the world can go first.
@@ -74,6 +87,15 @@ GameWorld::~GameWorld()
 bool GameWorld::init(float scale, float /*unused*/)
 {
     if (!engine::Node::init()) return false;
+    return initRun(RandomHelper::beginRun(), scale);
+}
+
+bool GameWorld::initRun(uint32_t seed, float scale)
+{
+    replay = RunReplay{};
+    replay.seed = seed;
+    stream = std::make_unique<RandomHelper::Stream>(seed);
+    RandomHelper::UseStream draws(*stream);
     winSize = engine::Director::getInstance()->getWinSize();
     scrollDelta = Vec2::ZERO;
     carScale = scale;
@@ -106,6 +128,7 @@ bool GameWorld::init(float scale, float /*unused*/)
     contactListener = std::make_unique<MyContactListener>();
     world->SetContactListener(contactListener.get());
 
+    if (isRide) return true;
     if (PrivateUserDefault::getNormalBestScore(1) >= 1) addBestMarker();
     if (gDebugDrawMode != 0) {
         if (auto* overlay = B2DebugDrawLayer::create(world, kPointsPerMeter, gDebugDrawMode)) {
@@ -120,7 +143,7 @@ int GameWorld::getDebugDrawMode() { return gDebugDrawMode; }
 
 void GameWorld::addBestMarker()
 {
-    Vec2 p(PrivateUserDefault::getBestPosition(), winSize.height + kMarkerLift);
+    Vec2 p(PrivateUserDefault::getBestPosition(), winSize.height + kMarkerLift - getViewLift());
     if (auto* line = engine::Sprite::createWithSpriteFrameName("main_check_point.png")) {
         line->setAnchorPoint(Vec2(0.5f, 1.0f));
         line->setPosition(p);
@@ -161,13 +184,15 @@ void GameWorld::initStartPoint()
     startBlock->CreateFixture(&fixture);
 
     startRoad = RoadSprite::createRoad(1, Vec2::ZERO, Vec2::ZERO, Vec2::ZERO);
-    startRoad->setPosition(kStartRoadX, winSize.height * kRoadHeightRatio);
+    startRoad->setPosition(kStartRoadX, kRideHeight * kRoadHeightRatio);
     addChild(startRoad, kTagRoad, kTagRoad);
     startRoad->setWorld(world);
     startRoad->createBody();
 
     startFill = makeFill(startRoad);
 }
+
+float GameWorld::getViewLift() const { return (winSize.height - kRideHeight) * kRoadHeightRatio; }
 
 void GameWorld::onEnter() { engine::Node::onEnter(); }
 void GameWorld::onExit() { engine::Node::onExit(); }
@@ -181,13 +206,15 @@ GameScene* GameWorld::getGameScene() const
 long long GameWorld::currentScore() const
 {
     const GameScene* scene = getGameScene();
-    return scene ? scene->getScore() : 0;
+    return scene ? scene->getScore() : metres;
 }
 
 void GameWorld::gas() { car->gas(); }
 
 void GameWorld::update(float /*dt*/)
 {
+    RandomHelper::UseStream draws(*stream);
+    ++steps;
     const int front = contactListener->getRightWheelContact();
     const int rear = contactListener->getLeftWheelContact();
     const bool alive = !car->getIsDead();
@@ -282,6 +309,9 @@ bool GameWorld::frameTouchesRoad() const
 void GameWorld::crash(const char* reason)
 {
     crashReason = reason;
+    replay.steps = steps;
+    replay.metres = metres;
+    replay.reason = reason;
     car->setIsDead(true);
     // Destroying the bodies ends their contacts (the listener hears EndContact for each).
     world->DestroyBody(car->getCarBody());
@@ -291,6 +321,7 @@ void GameWorld::crash(const char* reason)
     car->setWheelLeftBody(nullptr);
     car->setWheelRightBody(nullptr);
     car->playerDie();
+    if (isRide) return;
     if (auto* layer = dynamic_cast<GameLayer*>(getParent())) layer->gameEnd();
     const float x = car->getPositionX();
     if (x >= PrivateUserDefault::getBestPosition()) PrivateUserDefault::setBestPosition(x);
@@ -302,6 +333,7 @@ void GameWorld::updateScore()
     // The quotient is tested before it is truncated: from x = -1 down nothing is reported.
     const float quotient = static_cast<float>(static_cast<long long>(car->getPositionX())) / kPointsPerScoreMetre;
     if (quotient < 0.0f || car->getIsDead()) return;
+    metres = std::max(metres, static_cast<long long>(quotient));
     if (GameScene* scene = getGameScene()) scene->updateScore(static_cast<long long>(quotient));
 }
 
@@ -317,13 +349,19 @@ void GameWorld::checkItem()
         world->DestroyBody(rock->getItemBody());
         items.erase(it);
         removeChild(rock, true);
-        SoundManager::getInstance()->playSound("SE_Jump.mp3", false, 1.0f, 0.0f, 1.0f);
+        if (!isRide) SoundManager::getInstance()->playSound("SE_Jump.mp3", false, 1.0f, 0.0f, 1.0f);
         return;
     }
 }
 
+void GameWorld::recordTouch(bool down)
+{
+    if (!car->getIsDead()) replay.touches.push_back({steps, down});
+}
+
 void GameWorld::touchBegan(Vec2 /*point*/)
 {
+    recordTouch(true);
     isTouching = true;
     if (!isWheelieStarted) {
         angularVelocity = kTouchStartVelocity;
@@ -336,6 +374,7 @@ void GameWorld::touchMoved(Vec2 /*point*/) {}
 
 void GameWorld::touchEnded(Vec2 /*point*/)
 {
+    recordTouch(false);
     isTouching = false;
     isTouchedOnce = true;
     if (!isWheelieStarted) {

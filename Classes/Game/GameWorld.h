@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "RandomHelper.h"
+#include "RunReplay.h"
 #include "engine/base/Types.h"
 #include "engine/scene/Node.h"
 
@@ -23,7 +25,16 @@ class LayerColor;
 /// rules, reports the score and handles rock hits.
 class GameWorld : public engine::Node {
 public:
+    /// The ride is laid out for this screen, in points, whatever the window: every run then rides
+    /// the same on every screen, and a taller view only lifts the world (getViewLift).
+    static constexpr float kRideWidth = 320.0f;
+    static constexpr float kRideHeight = 480.0f;
+
+    /// A player's run: its seed comes from RandomHelper::beginRun.
     static GameWorld* createWorld(float carScale, float unused);
+    /// A world that re-rides a replay of `seed`: no scene above it, silent, its own random stream,
+    /// and it leaves the stored records alone (verification and the ghost).
+    static GameWorld* createRide(uint32_t seed);
     virtual bool init(float carScale, float unused);
     virtual void touchBegan(engine::Vec2 point);
     virtual void touchMoved(engine::Vec2 point);
@@ -80,8 +91,20 @@ public:
     /// Time spent in b2World::Step during the last update, in seconds (benchmarks read it).
     double getLastStepSeconds() const { return lastStepSeconds; }
 
+    uint32_t getRunSeed() const { return replay.seed; }
+    /// Updates run so far; a touch heard now belongs to the next one.
+    uint32_t getSteps() const { return steps; }
+    /// The farthest whole metre reached while riding.
+    long long getMetres() const { return metres; }
+    /// The run's replay: touches so far; steps, metres and reason once it crashed.
+    const RunReplay& getReplay() const { return replay; }
+    /// Points by which the view lifts the ride above its place on the reference screen.
+    float getViewLift() const;
+
 private:
     GameWorld() = default;
+    bool initRun(uint32_t seed, float carScale);
+    void recordTouch(bool down);
     void crash(const char* reason);
     bool frameTouchesRoad() const;
     void syncNodesToBodies();
@@ -112,4 +135,9 @@ private:
     engine::Vec2 scrollDelta;
     const char* crashReason = nullptr;
     double lastStepSeconds = 0.0;
+    bool isRide = false;
+    std::unique_ptr<RandomHelper::Stream> stream;  // the run's own draws
+    uint32_t steps = 0;
+    long long metres = 0;
+    RunReplay replay;
 };

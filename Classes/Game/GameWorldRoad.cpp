@@ -109,8 +109,8 @@ void GameWorld::loadMap()
         if (i == 0) {
             s = ends.start * kFileToPoints;
             e = ends.end * kFileToPoints;
-            piece->setPosition(0.0f, winSize.height * kRoadHeightRatio);
-            e.y += winSize.height * kRoadHeightRatio;
+            piece->setPosition(0.0f, kRideHeight * kRoadHeightRatio);
+            e.y += kRideHeight * kRoadHeightRatio;
         } else {
             const Vec2 previousEnd = roads.back()->getEndPos();
             s.y = ends.start.y * kFileToPoints;
@@ -132,7 +132,7 @@ void GameWorld::updateRoad()
 {
     RoadSprite* last = roads.back();
     const Vec2 lastEnd = last->getEndPos();
-    if (last->getPositionX() - car->getPositionX() >= winSize.width * kLayAheadViews) return;
+    if (last->getPositionX() - car->getPositionX() >= kRideWidth * kLayAheadViews) return;
 
     const int id = gForcedPiece != 0 ? gForcedPiece : getRandomRoad();
     RoadSprite* piece = makePiece(id);

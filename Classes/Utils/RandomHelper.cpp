@@ -2,20 +2,32 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <utility>
 
 namespace {
 
-struct SeededSource {
+constexpr uint32_t kRunsPerBase = 1000;
+
+struct SharedSource {
     std::optional<uint32_t> seed;
-    std::mt19937 generator;
+    bool seedPending = false;  // set by setSeed, taken by the next run
+    std::optional<uint32_t> runBase;
+    uint32_t runsBegun = 0;
+    std::function<void(uint32_t)> observer;
+    RandomHelper::Stream stream{RandomHelper::freshSeed()};
+    RandomHelper::Stream* active = nullptr;  // a ride's own stream, else the shared one
 };
 
-SeededSource& source()
+SharedSource& source()
 {
-    static SeededSource s;
+    static SharedSource s;
     return s;
+}
+
+std::mt19937& generator()
+{
+    SharedSource& s = source();
+    return s.active ? s.active->generator : s.stream.generator;
 }
 
 [[noreturn]] void failRandInt()
@@ -30,24 +42,56 @@ SeededSource& source()
 void RandomHelper::setSeed(uint32_t seed)
 {
     source().seed = seed;
-    source().generator.seed(seed);
+    source().seedPending = true;
+    source().stream.generator.seed(seed);
 }
 
-void RandomHelper::clearSeed() { source().seed.reset(); }
+void RandomHelper::clearSeed()
+{
+    source().seed.reset();
+    source().seedPending = false;
+}
 
 std::optional<uint32_t> RandomHelper::getSeed() { return source().seed; }
 
-uint32_t RandomHelper::nextUInt32()
+void RandomHelper::setRunSeedBase(std::optional<uint32_t> base)
 {
-    if (source().seed) return static_cast<uint32_t>(source().generator());
-    return arc4random();
+    source().runBase = base;
+    source().runsBegun = 0;
 }
 
-long RandomHelper::nextLrand48()
+uint32_t RandomHelper::beginRun()
 {
-    if (source().seed) return static_cast<long>(source().generator() >> 1);
-    return lrand48();
+    SharedSource& s = source();
+    uint32_t seed = 0;
+    if (s.seedPending && s.seed) {
+        seed = *s.seed;
+    } else if (s.runBase) {
+        seed = *s.runBase * kRunsPerBase + ++s.runsBegun;
+    } else {
+        seed = freshSeed();
+    }
+    setSeed(seed);
+    s.seedPending = false;
+    if (s.observer) s.observer(seed);
+    return seed;
 }
+
+void RandomHelper::setRunSeedObserver(std::function<void(uint32_t)> observer) { source().observer = std::move(observer); }
+
+uint32_t RandomHelper::freshSeed()
+{
+    std::random_device entropy;
+    return static_cast<uint32_t>(entropy());
+}
+
+RandomHelper::UseStream::UseStream(Stream& stream) : previous_(source().active) { source().active = &stream; }
+
+RandomHelper::UseStream::~UseStream() { source().active = previous_; }
+
+uint32_t RandomHelper::nextUInt32() { return static_cast<uint32_t>(generator()()); }
+
+long RandomHelper::nextLrand48() { return static_cast<long>(generator()() >> 1); }
 
 int RandomHelper::getRandInt(int min, int max)
 {

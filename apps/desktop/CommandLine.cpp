@@ -90,6 +90,26 @@ const Flag kFlags[] = {
      [](CommandLineOptions& o, const std::string& v) { return needsPath(v, o.recordPath); }},
     {"--replay", "FILE", "play back the seeds and touches of FILE",
      [](CommandLineOptions& o, const std::string& v) { return needsPath(v, o.replayPath); }},
+    {"--verify", "FILE", "re-ride the run replay FILE headless and check where it ends",
+     [](CommandLineOptions& o, const std::string& v) { return needsPath(v, o.verifyPath); }},
+    {"--export-best", "FILE", "write the best run's replay to FILE",
+     [](CommandLineOptions& o, const std::string& v) { return needsPath(v, o.exportBestPath); }},
+    {"--verify-best", nullptr, "re-ride the stored replays of the three best distances",
+     [](CommandLineOptions& o, const std::string&) {
+         o.verifyBest = true;
+         return std::string();
+     }},
+    {"--ghost", nullptr, "ride beside a ghost of the best run (this launch)",
+     [](CommandLineOptions& o, const std::string&) {
+         o.ghost = true;
+         return std::string();
+     }},
+    {"--ghost-setting", "on|off", "keep the ghost on or off for every launch",
+     [](CommandLineOptions& o, const std::string& v) {
+         if (v != "on" && v != "off") return "on or off, not '" + v + "'";
+         o.ghostSetting = v;
+         return std::string();
+     }},
     {"--screenshot", "FILE", "write the last frame drawn to FILE as PNG (with --frames: frame N)",
      [](CommandLineOptions& o, const std::string& v) { return needsPath(v, o.screenshot); }},
     {"--debug-physics", "MODE", "draw the physics bodies over the ride (mode 1-9; 9 shows all)",

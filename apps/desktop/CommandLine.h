@@ -23,6 +23,11 @@ struct CommandLineOptions {
     int piece = 0;            // 0: pieces drawn as usual
     std::string recordPath;
     std::string replayPath;
+    std::string verifyPath;       // a run replay to re-ride
+    std::string exportBestPath;   // where the best run's replay goes
+    bool verifyBest = false;
+    bool ghost = false;           // this launch
+    std::string ghostSetting;     // "", "on" or "off": the kept choice
     int debugPhysics = 0;     // 0: no overlay
     bool verbose = false;     // debug log lines too
 };

@@ -1,7 +1,7 @@
 // rolvena: picks the backends from the flags, then runs the game.
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,8 +11,13 @@
 #include "GameApp.h"
 #include "GameScene.h"
 #include "GameWorld.h"
+#include "GhostRider.h"
+#include "PrivateUserDefault.h"
 #include "RandomHelper.h"
 #include "RecordingRules.h"
+#include "ReplayRider.h"
+#include "RunArchive.h"
+#include "RunReplay.h"
 #include "TouchRecording.h"
 #include "engine/assets/FileUtils.h"
 #include "engine/base/Log.h"
@@ -92,20 +97,17 @@ public:
         if (!options_.autopilot.empty()) {
             AutoPlayer::Options pilot;
             pilot.skill = options_.autopilot == "novice" ? Autopilot::Skill::Novice : Autopilot::Skill::Expert;
-            pilot.seed = options_.seed;
+            pilot.seed = options_.seedGiven ? options_.seed : RandomHelper::freshSeed();
             pilot.runs = options_.runs;
             pilot.print = printLine;
-            pilot.onSeed = [this](uint64_t, uint32_t seed) { recordSeed(seed); };
             autoPlayer_ = std::make_unique<AutoPlayer>(std::move(pilot));
-        } else if (options_.replayPath.empty()) {
-            // A player's runs: one seed for the session, written down so that a replay rides the
-            // same road. Without a recording or a seed the system generators stay.
-            if (options_.seedGiven || recorder_) {
-                const uint32_t seed = options_.seedGiven ? options_.seed : timeSeed();
-                RandomHelper::setSeed(seed);
-                recordSeed(seed);
-            }
+        } else if (options_.replayPath.empty() && options_.seedGiven) {
+            // A player's runs follow from the seed as the autopilot's do; without one each run
+            // draws a fresh seed.
+            RandomHelper::setRunSeedBase(options_.seed);
         }
+        // Every run's seed is written down when its road is laid, so that a replay lays it again.
+        if (recorder_) RandomHelper::setRunSeedObserver([this](uint32_t seed) { recordSeed(seed); });
         if (!options_.replayPath.empty() || (!autoPlayer_ && recorder_)) {
             runLog_.emplace(printLine);
         }
@@ -137,8 +139,7 @@ public:
         if (!options_.replayPath.empty()) {
             for (const TouchEvent& event : replayer_.eventsFor(frame)) {
                 if (event.kind == TouchEvent::Kind::Seed) {
-                    RandomHelper::setSeed(event.seed);
-                    recordSeed(event.seed);
+                    RandomHelper::setSeed(event.seed);  // the next run rides it
                 } else {
                     director->getOpenGLView()->queueTouch(phaseOf(event.kind), event.id, event.point);
                 }
@@ -167,6 +168,7 @@ public:
 
     void finish()
     {
+        RandomHelper::setRunSeedObserver(nullptr);
         if (recorder_) recorder_->close();
         if (autoPlayer_) printLine(autoPlayer_->log().summary());
         if (runLog_ && !options_.replayPath.empty()) printLine(runLog_->summary());
@@ -181,11 +183,6 @@ private:
         engine::Director* director = engine::Director::getInstance();
         const auto* play = dynamic_cast<const GameScene*>(director->getRunningScene());
         return director->isInTransition() || (play && play->getIsGameOver());
-    }
-    static uint32_t timeSeed()
-    {
-        const auto now = std::chrono::system_clock::now().time_since_epoch();
-        return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::seconds>(now).count() % 2147483647);
     }
     void recordSeed(uint32_t seed)
     {
@@ -254,6 +251,96 @@ int runWindow(const CommandLineOptions& options, Session& session)
 #endif
 }
 
+/// Launches the game headless and, before its first frame (the resources are loaded by then),
+/// runs `check` instead of playing; its result is the exit status.
+int runCheck(const CommandLineOptions& options, const std::function<int()>& check)
+{
+    engine::HeadlessPlatform::Options platformOptions;
+    platformOptions.frameSize = options.windowWidth > 0 ? engine::Size(static_cast<float>(options.windowWidth),
+                                                                       static_cast<float>(options.windowHeight))
+                                                        : kHeadlessFrame;
+    int status = 1;
+    bool done = false;
+    platformOptions.beforeFrame = [&](uint64_t) {
+        if (done) return;
+        done = true;
+        status = check();
+        engine::Director::getInstance()->end();
+    };
+    engine::HeadlessPlatform platform(platformOptions);
+    GameApp app;
+    const int launched = platform.run(app);
+    engine::Director::getInstance()->reset();
+    engine::UserDefault::destroyInstance();
+    return done ? status : launched;
+}
+
+int verifyFile(const CommandLineOptions& options)
+{
+    RunReplay replay;
+    std::string error;
+    if (!RunReplayParser::load(options.verifyPath, replay, error)) {
+        std::fprintf(stderr, "rolvena: %s\n", error.c_str());
+        return 2;
+    }
+    return runCheck(options, [&] {
+        const ReplayRider::Verdict verdict = ReplayRider::verify(replay);
+        printLine(verdict.line);
+        return verdict.verified ? 0 : 1;
+    });
+}
+
+int verifyBest(const CommandLineOptions& options)
+{
+    return runCheck(options, [] {
+        int checked = 0;
+        int failed = 0;
+        for (int place = 1; place <= RunArchive::kBestPlaces; ++place) {
+            const long long metres = PrivateUserDefault::getNormalBestScore(place);
+            if (metres < 1) continue;
+            ++checked;
+            const std::string head = "best " + std::to_string(place) + ": ";
+            const std::optional<RunReplay> replay = RunArchive::loadRun(RunArchive::getBestRun(place));
+            std::string line;
+            if (!replay) {
+                line = std::to_string(metres) + " m: no replay stored";
+            } else if (replay->metres != metres) {
+                line = std::to_string(metres) + " m: its replay ends at " + std::to_string(replay->metres) + " m";
+            } else {
+                const ReplayRider::Verdict verdict = ReplayRider::verify(*replay);
+                line = verdict.verified ? verdict.line : std::to_string(metres) + " m: " + verdict.line;
+                if (verdict.verified) {
+                    printLine(head + line);
+                    continue;
+                }
+            }
+            ++failed;
+            printLine(head + line);
+        }
+        if (checked == 0) printLine("no best distances stored");
+        return failed == 0 ? 0 : 1;
+    });
+}
+
+int exportBest(const CommandLineOptions& options)
+{
+    const std::optional<RunReplay> best = RunArchive::getBestReplay();
+    engine::UserDefault::destroyInstance();
+    if (!best) {
+        std::fprintf(stderr, "rolvena: no best run stored\n");
+        return 1;
+    }
+    std::FILE* out = std::fopen(options.exportBestPath.c_str(), "w");
+    const std::string text = best->format();
+    const bool written = out && std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    if (out && std::fclose(out) != 0) return 1;
+    if (!written) {
+        std::fprintf(stderr, "rolvena: cannot write %s\n", options.exportBestPath.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -273,6 +360,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "rolvena: --autopilot and --replay both drive the game; choose one\n");
         return 2;
     }
+    const int tools = !options.verifyPath.empty() + !options.exportBestPath.empty() + options.verifyBest;
+    if (tools > 1 || (tools == 1 && (!options.autopilot.empty() || !options.replayPath.empty()))) {
+        std::fprintf(stderr, "rolvena: --verify, --export-best and --verify-best run alone; choose one\n");
+        return 2;
+    }
 
     // Debug lines are for developers; a player's terminal gets information and errors only.
     engine::setLogLevel(options.verbose ? engine::LogPriority::Debug : engine::LogPriority::Info);
@@ -283,6 +375,14 @@ int main(int argc, char** argv)
     GameWorld::setRocksEnabled(!options.noRocks);
     GameWorld::setDebugDrawMode(options.debugPhysics);
     GameWorld::setForcedPiece(options.piece);
+    if (!options.verifyPath.empty()) return verifyFile(options);
+    if (!options.exportBestPath.empty()) return exportBest(options);
+    if (options.verifyBest) return verifyBest(options);
+    if (!options.ghostSetting.empty()) {
+        GhostRider::setStoredChoice(options.ghostSetting == "on");
+        engine::UserDefault::getInstance()->flush();
+    }
+    GhostRider::setEnabledForLaunch(options.ghost);
 
     Session session(options);
     if (const int status = session.open(); status != 0) return status;

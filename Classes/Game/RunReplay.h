@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/// One run as a small text: its seed, every press and release by simulation step (steps counted
+/// from the run's start, so pauses and the screens around it change nothing), and how it ended.
+///   # rolvena run 1
+///   seed <seed>
+///   end <steps> <metres> <reason>
+///   finger <chars>          the finger after each step's touches, one bit a step (1: down), six
+///                           steps a character of A-Z a-z 0-9 - _ (value 0-63, lowest bit first)
+///   extra <step> <d|u...>   a step whose touches are not one change of the finger, in full
+/// A bit a step keeps a two-minute run near 1.3 KB however busy the finger is. The world ignores
+/// where a finger is, so no positions are kept.
+struct RunReplay {
+    struct Touch {
+        uint32_t step = 0;
+        bool down = false;
+        bool operator==(const Touch&) const = default;
+    };
+
+    uint32_t seed = 0;
+    std::vector<Touch> touches;  // by step, in the order the world heard them
+    uint32_t steps = 0;          // simulation steps until the crash, the crash's own included
+    long long metres = 0;
+    std::string reason;          // the crash rule that ended it
+
+    bool operator==(const RunReplay&) const = default;
+
+    std::string format() const;
+};
+
+/// Reads a run replay from outside. Every malformed line, out-of-range number, missing line,
+/// oversized input or binary byte is refused with `error` = "NAME:LINE: what is wrong".
+class RunReplayParser {
+public:
+    static constexpr std::size_t kMaxBytes = 256 * 1024;  // a two-minute run is about 1 KB
+    static constexpr uint32_t kMaxSteps = 60u * 60u * 60u * 24u;  // a day of riding
+    static constexpr std::size_t kMaxLineBytes = 1024;
+    static constexpr std::size_t kMaxExtraTouches = 64;  // touches in one extra line
+
+    static bool parse(const std::string& text, const std::string& name, RunReplay& out, std::string& error);
+    /// Reads the file first; a missing or oversized file is refused the same way (line 0).
+    static bool load(const std::string& path, RunReplay& out, std::string& error);
+};
+
+/// The crash rules a run can end with.
+bool isRunEndReason(const std::string& reason);
