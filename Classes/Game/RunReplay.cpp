@@ -129,6 +129,9 @@ private:
             return fail("extra: step must be a number below the end's " + std::to_string(out_.steps), error);
         }
         if (!extras_.empty() && step <= extras_.back().first) return fail("extra: steps out of order", error);
+        if (extras_.size() >= RunReplayParser::kMaxExtras) {
+            return fail("more than " + std::to_string(RunReplayParser::kMaxExtras) + " extra lines", error);
+        }
         const std::string_view kinds = nextWord(text, pos);
         if (kinds.empty() || kinds.size() > RunReplayParser::kMaxExtraTouches || !nextWord(text, pos).empty() ||
             kinds.find_first_not_of("du") != std::string_view::npos) {
@@ -216,7 +219,7 @@ bool RunReplayParser::parse(const std::string& text, const std::string& name, Ru
     out = RunReplay{};
     Reader reader(name, out);
     if (text.size() > kMaxBytes) {
-        error = name + ":0: larger than " + std::to_string(kMaxBytes / 1024) + " KB";
+        error = name + ":0: larger than " + std::to_string(kMaxBytes / 1024) + " KB, not a run replay";
         return false;
     }
     int number = 0;

@@ -36,10 +36,12 @@ struct RunReplay {
 /// oversized input or binary byte is refused with `error` = "NAME:LINE: what is wrong".
 class RunReplayParser {
 public:
-    static constexpr std::size_t kMaxBytes = 256 * 1024;  // a two-minute run is about 1 KB
-    static constexpr uint32_t kMaxSteps = 60u * 60u * 60u * 24u;  // a day of riding
+    // Bounds that keep anything accepted small enough to write back within them.
+    static constexpr std::size_t kMaxBytes = 1024 * 1024;  // a two-minute run is about 1.3 KB
+    static constexpr uint32_t kMaxSteps = 60u * 60u * 60u * 4u;  // four hours of riding
     static constexpr std::size_t kMaxLineBytes = 1024;
-    static constexpr std::size_t kMaxExtraTouches = 64;  // touches in one extra line
+    static constexpr std::size_t kMaxExtras = 4096;        // extra lines
+    static constexpr std::size_t kMaxExtraTouches = 64;    // touches in one extra line
 
     static bool parse(const std::string& text, const std::string& name, RunReplay& out, std::string& error);
     /// Reads the file first; a missing or oversized file is refused the same way (line 0).

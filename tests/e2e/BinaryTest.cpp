@@ -287,3 +287,124 @@ TEST_F(BinaryTest, WithoutItsResourcesTheGameStopsSayingWhatToReinstall)
 }
 
 }  // namespace
+
+namespace {
+
+/// Runs of the binary that keep, export and verify run replays.
+class RunReplayBinaryTest : public BinaryTest {
+protected:
+    std::string autopilot(const std::string& data, const std::string& more) const
+    {
+        const Result result = run("--headless --autopilot expert --runs 3 --data-dir '" + dataDir(data) + "' " + more);
+        EXPECT_EQ(result.status, 0) << result.err;
+        return result.out;
+    }
+    /// The best run's replay of that data folder, "" when it cannot be exported.
+    std::string exportBest(const std::string& data) const
+    {
+        const std::filesystem::path file = dir_ / (data + "-best.txt");
+        const Result result = run("--export-best '" + file.string() + "' --data-dir '" + dataDir(data) + "'");
+        EXPECT_EQ(result.status, 0) << result.err;
+        return slurp(file);
+    }
+    std::filesystem::path write(const std::string& name, const std::string& text) const
+    {
+        std::ofstream(dir_ / name, std::ios::binary) << text;
+        return dir_ / name;
+    }
+    static std::string lineStarting(const std::string& text, const std::string& start)
+    {
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind(start, 0) == 0) return line;
+        }
+        return "";
+    }
+};
+
+TEST_F(RunReplayBinaryTest, TheBestRunExportsAndVerifiesAtEveryScreenSizeAndAChangedOneDoesNot)
+{
+    const std::string out = autopilot("data", "--seed 6");
+    const std::string best = exportBest("data");
+    ASSERT_EQ(best.rfind("# rolvena run 1\nseed 600", 0), 0u) << best;
+    const std::string summary = lineStarting(out, "runs:");
+    const std::string metres = summary.substr(summary.rfind("best ") + 5);  // "N m"
+    const std::filesystem::path file = write("best.txt", best);
+
+    for (const char* window : {"", "--window 640x960", "--window 720x1280"}) {
+        SCOPED_TRACE(window);
+        const Result verified = run("--verify '" + file.string() + "' " + window);
+        EXPECT_EQ(verified.status, 0) << verified.out << verified.err;
+        EXPECT_EQ(verified.out.rfind("verified: " + metres + " in ", 0), 0u) << verified.out;
+        EXPECT_NE(out.find(verified.out.substr(std::string("verified: ").size())), std::string::npos)
+            << "the run line the autopilot printed: " << verified.out;
+    }
+
+    const Result bests = run("--verify-best --data-dir '" + dataDir("data") + "'");
+    EXPECT_EQ(bests.status, 0) << bests.out << bests.err;
+    for (const char* place : {"best 1: verified: ", "best 2: verified: ", "best 3: verified: "}) {
+        EXPECT_NE(bests.out.find(place), std::string::npos) << bests.out;
+    }
+
+    std::string changed = best;
+    changed.replace(changed.find("seed 600"), 8, "seed 700");
+    const Result differs = run("--verify '" + write("changed.txt", changed).string() + "'");
+    EXPECT_EQ(differs.status, 1);
+    EXPECT_EQ(differs.out.rfind("differs: ", 0), 0u) << differs.out;
+}
+
+TEST_F(RunReplayBinaryTest, BadReplayFilesEndInOneLineNamingFileAndLineWithStatusTwo)
+{
+    using namespace std::string_literals;
+    const struct {
+        const char* name;
+        std::string text;
+        int line;
+    } cases[] = {
+        {"no-seed.txt", "# rolvena run 1\nend 10 0 tipped over\n", 2},
+        {"negative.txt", "# rolvena run 1\nseed 1\nend -10 0 tipped over\n", 3},
+        {"binary.txt", "# rolvena run 1\nseed 1\n\x89PNG\x00\x01"s, 3},
+        {"huge.txt", "# rolvena run 1\n" + std::string(3 * 1024 * 1024, '#'), 0},
+        {"out-of-order.txt", "# rolvena run 1\nseed 1\nend 10 0 tipped over\nextra 5 d\nextra 2 u\n", 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path file = write(c.name, c.text);
+        const Result result = run("--verify '" + file.string() + "'");
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err.rfind("rolvena: " + file.string() + ":" + std::to_string(c.line) + ": ", 0), 0u) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    }
+    const Result missing = run("--verify '" + (dir_ / "missing.txt").string() + "'");
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("missing.txt:0: cannot read"), std::string::npos) << missing.err;
+}
+
+TEST_F(RunReplayBinaryTest, TwoLaunchesWithoutASeedLayDifferentRoads)
+{
+    autopilot("first", "");
+    autopilot("second", "");
+    const std::string first = exportBest("first");
+    const std::string second = exportBest("second");
+    ASSERT_FALSE(first.empty());
+    EXPECT_NE(lineStarting(first, "seed "), lineStarting(second, "seed "));
+    EXPECT_NE(first, second);
+}
+
+TEST_F(RunReplayBinaryTest, TheGhostSettingIsKeptAndTheGhostChangesNoRun)
+{
+    autopilot("plain", "--seed 8");
+    std::filesystem::copy(dataDir("plain"), dataDir("ghost"));
+    const std::string plain = autopilot("plain", "--seed 9");
+    const std::string ghost = autopilot("ghost", "--seed 9 --ghost-setting on");
+    EXPECT_EQ(runLines(ghost), runLines(plain));
+    engine::UserDefault::setFilePath(dataDir("ghost") + "/settings.sqlite");
+    EXPECT_TRUE(engine::UserDefault::getInstance()->getBoolForKey("Rolvena_ghost"));
+    engine::UserDefault::destroyInstance();
+    engine::UserDefault::setFilePath("");
+    const Result bad = run("--ghost-setting maybe");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err.rfind("rolvena: --ghost-setting: on or off, not 'maybe'\n", 0), 0u) << bad.err;
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -89,6 +90,54 @@ TEST_F(RandomHelperTest, TheSameSeedGivesTheSameDrawsAndTheShuffleKeepsEveryElem
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(sorted, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
     EXPECT_NE(values, sorted) << "shuffled";
+}
+
+TEST_F(RandomHelperTest, EachRunTakesTheSeedSetForItElseFollowsTheBaseElseDrawsAFreshOne)
+{
+    std::vector<uint32_t> told;
+    RandomHelper::setRunSeedObserver([&](uint32_t seed) { told.push_back(seed); });
+    RandomHelper::setSeed(77);
+    EXPECT_EQ(RandomHelper::beginRun(), 77u);
+    const uint32_t fresh1 = RandomHelper::beginRun();
+    const uint32_t fresh2 = RandomHelper::beginRun();
+    EXPECT_NE(fresh1, fresh2) << "a seed set once is not used again";
+    RandomHelper::setRunSeedBase(5);
+    EXPECT_EQ(RandomHelper::beginRun(), 5001u);
+    RandomHelper::setSeed(9);
+    EXPECT_EQ(RandomHelper::beginRun(), 9u);
+    EXPECT_EQ(RandomHelper::beginRun(), 5002u);
+    RandomHelper::setRunSeedBase(std::nullopt);
+    RandomHelper::setRunSeedObserver(nullptr);
+    EXPECT_EQ(told, (std::vector<uint32_t>{77, fresh1, fresh2, 5001, 9, 5002}));
+
+    // A run's seed alone decides its draws, whatever was drawn before it.
+    RandomHelper::setSeed(31);
+    RandomHelper::beginRun();
+    const int first = RandomHelper::getRandInt(1, 1000000);
+    RandomHelper::getRandInt(1, 10);
+    RandomHelper::setSeed(31);
+    EXPECT_EQ(RandomHelper::beginRun(), 31u);
+    EXPECT_EQ(RandomHelper::getRandInt(1, 1000000), first);
+}
+
+TEST_F(RandomHelperTest, ARideOwnStreamNeitherTakesFromNorDisturbsTheSharedDraws)
+{
+    auto draws = [] {
+        std::vector<int> out;
+        for (int i = 0; i < 20; ++i) out.push_back(RandomHelper::getRandInt(1, 1000000));
+        return out;
+    };
+    RandomHelper::setSeed(3);
+    const std::vector<int> shared = draws();
+    RandomHelper::Stream own(3);
+    RandomHelper::setSeed(3);
+    std::vector<int> inside;
+    {
+        RandomHelper::UseStream use(own);
+        inside = draws();
+    }
+    EXPECT_EQ(inside, shared) << "the stream of seed 3 draws what seed 3 draws";
+    EXPECT_EQ(draws(), shared) << "the shared generator was not touched meanwhile";
 }
 
 TEST_F(RandomHelperTest, AnEmptyIntegerRangeStopsTheProgram)

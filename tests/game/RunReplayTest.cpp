@@ -1,0 +1,252 @@
+// Run replays: the text round trip, every kind of bad input refused with its line, and rides that a
+// replay rides again the same: in a world of its own, on a taller screen, and beside a ghost.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Autopilot.h"
+#include "CarSprite.h"
+#include "GhostRider.h"
+#include "PrivateUserDefault.h"
+#include "ReplayRider.h"
+#include "RideFixture.h"
+#include "RideViewBuilder.h"
+#include "RunArchive.h"
+#include "RunReplay.h"
+#include "engine/platform/GLView.h"
+
+namespace {
+
+RunReplay sample(std::vector<RunReplay::Touch> touches, uint32_t steps = 50)
+{
+    RunReplay replay;
+    replay.seed = 4000000001u;
+    replay.touches = std::move(touches);
+    replay.steps = steps;
+    replay.metres = 12;
+    replay.reason = "tipped over";
+    return replay;
+}
+
+TEST(RunReplayText, ReadsBackEveryTouchPattern)
+{
+    const struct {
+        const char* name;
+        std::vector<RunReplay::Touch> touches;
+    } cases[] = {
+        {"no touch", {}},
+        {"presses and releases", {{0, true}, {1, false}, {7, true}, {30, false}}},
+        {"held to the last step", {{5, true}}},
+        {"a tap within one step", {{3, true}, {3, false}, {9, true}}},
+        {"a second finger", {{2, true}, {4, true}, {6, false}, {8, false}}},
+        {"a release with no press", {{1, false}}},
+        {"the last step", {{48, true}, {49, false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunReplay replay = sample(c.touches);
+        RunReplay back;
+        std::string error;
+        ASSERT_TRUE(RunReplayParser::parse(replay.format(), "r.txt", back, error)) << error << "\n" << replay.format();
+        EXPECT_EQ(back, replay) << replay.format();
+    }
+}
+
+TEST(RunReplayText, ABusyFingerCostsABitAStep)
+{
+    // Presses and releases every other step for two minutes, the densest a finger goes.
+    RunReplay replay = sample({}, 2 * 60 * 60);
+    for (uint32_t step = 0; step < replay.steps; step += 2) replay.touches.push_back({step, step % 4 == 0});
+    EXPECT_LT(replay.format().size(), 2048u);
+}
+
+TEST(RunReplayText, RefusesBadInputNamingTheLine)
+{
+    const std::string head = "# rolvena run 1\nseed 5\nend 60 3 front wheel down\n";
+    const struct {
+        std::string text;
+        int line;
+        const char* says;
+    } cases[] = {
+        {"", 0, "empty file"},
+        {"# rolvena touches 1\nseed 0 5\n", 1, "not a run replay"},
+        {"# rolvena run 1\nend 60 3 front wheel down\n", 2, "no seed line"},
+        {"# rolvena run 1\nseed 5\n", 2, "no end line"},
+        {"# rolvena run 1\nseed -5\n", 2, "seed must be"},
+        {"# rolvena run 1\nseed 4294967296\n", 2, "seed must be"},
+        {"# rolvena run 1\nseed 5 6\n", 2, "seed must be"},
+        {"# rolvena run 1\nseed 5\nseed 5\n", 3, "second seed"},
+        {"# rolvena run 1\nseed 5\nend 0 3 front wheel down\n", 3, "steps must be"},
+        {"# rolvena run 1\nseed 5\nend 99999999999 3 front wheel down\n", 3, "steps must be"},
+        {"# rolvena run 1\nseed 5\nend 60 -3 front wheel down\n", 3, "metres"},
+        {"# rolvena run 1\nseed 5\nend 60 3 bored\n", 3, "unknown reason"},
+        {"# rolvena run 1\nseed 5\nfinger AB\n", 3, "before the end"},
+        {head + "finger A*\n", 4, "not a step character"},
+        {head + "finger AAAAAAAAAAB\n", 4, "down after the end"},
+        {head + "finger A B\n", 4, "one word"},
+        {head + "extra 60 d\n", 4, "below the end"},
+        {head + "extra 9 d\nextra 4 u\n", 5, "out of order"},
+        {head + "extra 9 dx\n", 4, "of d and u"},
+        {head + "touch 3 down\n", 4, "unknown line"},
+        {head + "\x01\x02\x7f\n", 4, "binary"},
+        {head + "finger " + std::string(2000, 'A') + "\n", 4, "longer than"},
+        {head + std::string(RunReplayParser::kMaxBytes, '#'), 0, "larger than"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 80));
+        RunReplay replay;
+        std::string error;
+        EXPECT_FALSE(RunReplayParser::parse(c.text, "bad.txt", replay, error));
+        EXPECT_EQ(error.rfind("bad.txt:" + std::to_string(c.line) + ": ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}
+
+/// Rides in real play scenes: touches go through the touch layer, frames through the Director.
+class RunReplayRideTest : public RideFixture {
+protected:
+    static constexpr int kMaxFrames = 12000;
+
+    void TearDown() override
+    {
+        GhostRider::setEnabledForLaunch(false);
+        RideFixture::TearDown();
+    }
+
+    struct Ride {
+        RunReplay replay;
+        std::vector<std::string> trace;  // the bicycle's bodies, bit for bit, after every frame
+        uint32_t ghostFrames = 0;    // frames in which a ghost stood beside the player
+        uint32_t outOfStep = 0;      // of them, frames in which it had not stepped as often as the player
+        uint32_t ghostSteps = 0;     // when the player's run ended
+        bool ghostHidden = false;
+    };
+
+    static std::string bodyBits(const b2Body* body)
+    {
+        const float values[] = {body->GetPosition().x, body->GetPosition().y, body->GetAngle(),
+                                body->GetLinearVelocity().x, body->GetLinearVelocity().y, body->GetAngularVelocity()};
+        return std::string(reinterpret_cast<const char*>(values), sizeof values);
+    }
+
+    /// Rides `seed` with the expert autopilot's presses, or with `script`'s touches when given.
+    Ride ride(uint32_t seed, const RunReplay* script = nullptr)
+    {
+        RandomHelper::setSeed(seed);
+        enterPlay();
+        startRun();
+        Autopilot pilot(Autopilot::Skill::Expert, seed);
+        Ride out;
+        bool down = false;
+        std::size_t next = 0;
+        for (int frame = 0; frame < kMaxFrames && !car()->getIsDead(); ++frame) {
+            if (script) {
+                for (; next < script->touches.size() && script->touches[next].step == world_->getSteps(); ++next) {
+                    script->touches[next].down ? press() : release();
+                }
+            } else if (const bool want = pilot.decide(buildRideView(*world_, frame)); want != down) {
+                down = want;
+                down ? press() : release();
+            }
+            step();
+            if (car()->getIsDead()) break;
+            out.trace.push_back(bodyBits(car()->getCarBody()) + bodyBits(car()->getWheelLeftBody()) +
+                                bodyBits(car()->getWheelRightBody()));
+            if (GhostRider* ghost = scene_->getGameLayer()->getGhost()) {
+                const uint32_t steps = ghost->getRider()->getWorld()->getSteps();
+                if (ghost->isVisible()) {
+                    ++out.ghostFrames;
+                    out.outOfStep += steps != world_->getSteps();
+                }
+                out.ghostHidden = !ghost->isVisible();
+                out.ghostSteps = steps;
+            }
+        }
+        out.replay = world_->getReplay();
+        return out;
+    }
+
+    static void useWindow(float width, float height)
+    {
+        engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
+        view->setFrameSize(width, height);
+        view->setDesignResolutionSize(GameWorld::kRideWidth, GameWorld::kRideHeight, engine::ResolutionPolicy::FIXED_WIDTH);
+    }
+};
+
+TEST_F(RunReplayRideTest, ARunMadeAt640x960VerifiesFromItsTextAndRidesTheSameAt720x1280)
+{
+    const Ride made = ride(21);
+    const RunReplay& replay = made.replay;
+    ASSERT_GE(replay.metres, 50) << "the run must really ride";
+    ASSERT_GT(replay.touches.size(), 100u);
+    EXPECT_EQ(replay.seed, 21u);
+    EXPECT_EQ(replay.steps, world_->getSteps());
+    EXPECT_EQ(replay.metres, scene_->getScore());
+    EXPECT_EQ(replay.reason, world_->getCrashReason());
+
+    RunReplay read;
+    std::string error;
+    ASSERT_TRUE(RunReplayParser::parse(replay.format(), "made.txt", read, error)) << error;
+    ASSERT_EQ(read, replay);
+    const ReplayRider::Verdict here = ReplayRider::verify(read);
+    EXPECT_TRUE(here.verified) << here.line;
+    EXPECT_EQ(here.line, "verified: " + std::to_string(replay.metres) + " m in " + std::to_string(replay.steps) +
+                             " frames (" + replay.reason + ")");
+
+    useWindow(720, 1280);
+    ASSERT_GT(engine::Director::getInstance()->getWinSize().height, 560.0f);
+    const ReplayRider::Verdict taller = ReplayRider::verify(read);
+    EXPECT_TRUE(taller.verified) << taller.line;
+    const Ride again = ride(21, &read);
+    EXPECT_EQ(again.replay, replay) << "the touches, steps, distance and crash of the 640 x 960 run";
+    EXPECT_EQ(again.trace, made.trace);
+}
+
+TEST_F(RunReplayRideTest, AReplayOfAnotherSeedOrOtherTouchesDoesNotVerify)
+{
+    RunReplay replay = ride(22).replay;
+    ASSERT_TRUE(ReplayRider::verify(replay).verified);
+    RunReplay otherSeed = replay;
+    ++otherSeed.seed;
+    const ReplayRider::Verdict seed = ReplayRider::verify(otherSeed);
+    EXPECT_FALSE(seed.verified);
+    EXPECT_EQ(seed.line.rfind("differs: ", 0), 0u) << seed.line;
+    RunReplay lateTouch = replay;
+    lateTouch.touches.erase(lateTouch.touches.begin() + static_cast<long>(lateTouch.touches.size() / 2));
+    EXPECT_FALSE(ReplayRider::verify(lateTouch).verified);
+}
+
+TEST_F(RunReplayRideTest, TheGhostLeavesThePlayersRideUnchangedAndLeavesWhenItsRunCrashed)
+{
+    const Ride without = ride(23);
+    ASSERT_GT(without.trace.size(), 1000u);
+    EXPECT_EQ(scene_->getGameLayer()->getGhost(), nullptr) << "off by default";
+
+    // A short stored best: its ghost crashes while the player still rides.
+    RunReplay best = without.replay;
+    best.touches.resize(best.touches.size() / 4);
+    best.steps = 1;
+    ReplayRider probe(best);
+    probe.rideToEnd();
+    ASSERT_TRUE(probe.hasCrashed());
+    best = probe.getWorld()->getReplay();
+    ASSERT_LT(best.steps, without.replay.steps);
+    RunArchive::transact([&] { RunArchive::setBestRun(1, RunArchive::addRun(best)); });
+    PrivateUserDefault::setNormalBestScore(1, best.metres);
+
+    GhostRider::setEnabledForLaunch(true);
+    const Ride with = ride(23);
+    ASSERT_NE(scene_->getGameLayer()->getGhost(), nullptr);
+    EXPECT_EQ(with.trace, without.trace) << "frame by frame, bit for bit";
+    EXPECT_EQ(with.replay, without.replay);
+    EXPECT_GT(with.ghostFrames, 1000u);
+    EXPECT_EQ(with.outOfStep, 0u) << "one ghost step to each of the player's";
+    EXPECT_TRUE(with.ghostHidden);
+    EXPECT_EQ(with.ghostSteps, best.steps) << "it rode its run to the crash, and no further";
+}
+
+}  // namespace
