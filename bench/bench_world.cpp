@@ -2,6 +2,8 @@
 // riding for 3,600 frames (a minute of play), on the null render and audio backends. Each frame is
 // timed whole (input, actions, every update, drawing, pool), its update phase is timed by the
 // Director, and b2World::Step inside it by the world, so all figures come from the same frames.
+// The same ride beside the ghost of a stored best run gives the ghost's cost, and the expert's
+// runs give the size of their replays.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,9 +24,12 @@
 #include "GameLayer.h"
 #include "GameScene.h"
 #include "GameWorld.h"
+#include "GhostRider.h"
+#include "PrivateUserDefault.h"
 #include "RandomHelper.h"
 #include "RideViewBuilder.h"
 #include "RoadSprite.h"
+#include "RunArchive.h"
 #include "SoundManager.h"
 #include "engine/assets/FileUtils.h"
 #include "engine/assets/SpriteFrameCache.h"
@@ -53,6 +58,15 @@ struct Totals {
     int runs = 0;
 };
 Totals gTotals;
+Totals gGhostTotals;
+Totals gPlainTotals;  // the same rides without the ghost, in turns with them
+constexpr uint32_t kGhostSeed = 3;  // an expert run of well over a minute: the ghost rides every timed frame
+constexpr int kReplaySizeRuns = 5;
+struct ReplaySize {
+    std::size_t bytes = 0;
+    long long steps = 0;
+};
+ReplaySize gReplaySize;
 
 /// The launch a headless run does, minus the title screen.
 class HeadlessGame {
@@ -173,33 +187,47 @@ private:
     int frame_ = 0;
 };
 
-void BM_WorldRide(benchmark::State& state)
+/// kRideFrames timed frames from seed kFirstSeed on, a crash going on in a new run untimed.
+Totals rideFrames(HeadlessGame& game)
 {
-    HeadlessGame game;
-    gTotals = Totals{};
+    Totals totals;
     uint32_t seed = kFirstSeed;
     auto newRun = [&] {
         game.startRun(seed++);
-        ++gTotals.runs;
+        ++totals.runs;
     };
-    for (auto _ : state) {
-        double frameSeconds = 0.0;
-        double updateSeconds = 0.0;
-        double stepSeconds = 0.0;
-        newRun();
-        for (int i = 0; i < kRideFrames; ++i) {
-            if (!game.isRiding()) newRun();  // a crash: ride on in a new run, untimed
-            const HeadlessGame::Timing timing = game.frame();
-            frameSeconds += timing.frame;
-            updateSeconds += timing.update;
-            stepSeconds += timing.step;
-        }
-        state.SetIterationTime(frameSeconds);
-        gTotals.frameSeconds += frameSeconds;
-        gTotals.updateSeconds += updateSeconds;
-        gTotals.stepSeconds += stepSeconds;
-        gTotals.frames += kRideFrames;
+    newRun();
+    for (int i = 0; i < kRideFrames; ++i) {
+        if (!game.isRiding()) newRun();
+        const HeadlessGame::Timing timing = game.frame();
+        totals.frameSeconds += timing.frame;
+        totals.updateSeconds += timing.update;
+        totals.stepSeconds += timing.step;
     }
+    totals.frames = kRideFrames;
+    return totals;
+}
+
+/// rideFrames once per iteration.
+Totals rideTimed(benchmark::State& state, HeadlessGame& game)
+{
+    Totals totals;
+    for (auto _ : state) {
+        const Totals ride = rideFrames(game);
+        state.SetIterationTime(ride.frameSeconds);
+        totals.frameSeconds += ride.frameSeconds;
+        totals.updateSeconds += ride.updateSeconds;
+        totals.stepSeconds += ride.stepSeconds;
+        totals.frames += ride.frames;
+        totals.runs += ride.runs;
+    }
+    return totals;
+}
+
+void BM_WorldRide(benchmark::State& state)
+{
+    HeadlessGame game;
+    gTotals = rideTimed(state, game);
     const double frames = static_cast<double>(gTotals.frames);
     state.counters["us_per_frame"] = gTotals.frameSeconds / frames * 1e6;
     state.counters["us_per_step"] = gTotals.stepSeconds / frames * 1e6;
@@ -208,6 +236,54 @@ void BM_WorldRide(benchmark::State& state)
     state.counters["runs"] = gTotals.runs;
 }
 BENCHMARK(BM_WorldRide)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+/// Rides `seed` to its crash untimed, as the expert; the world's replay of it.
+RunReplay rideToCrash(HeadlessGame& game, uint32_t seed)
+{
+    game.startRun(seed);
+    while (game.isRiding()) game.frame();
+    return game.world().getReplay();
+}
+
+/// The ride with and without the ghost in turns, so that a busy machine weighs on both alike.
+void BM_WorldRideWithGhost(benchmark::State& state)
+{
+    HeadlessGame game;
+    const RunReplay best = rideToCrash(game, kGhostSeed);
+    RunArchive::transact([&] { RunArchive::setBestRun(1, RunArchive::addRun(best)); });
+    PrivateUserDefault::setNormalBestScore(1, best.metres);
+    gGhostTotals = Totals{};
+    gPlainTotals = Totals{};
+    for (auto _ : state) {
+        for (bool ghost : {false, true}) {
+            GhostRider::setEnabledForLaunch(ghost);
+            const Totals ride = rideFrames(game);
+            Totals& sum = ghost ? gGhostTotals : gPlainTotals;
+            sum.frameSeconds += ride.frameSeconds;
+            sum.frames += ride.frames;
+            if (ghost) state.SetIterationTime(ride.frameSeconds);
+        }
+    }
+    GhostRider::setEnabledForLaunch(false);
+    state.counters["us_per_frame"] = gGhostTotals.frameSeconds / static_cast<double>(gGhostTotals.frames) * 1e6;
+    state.counters["ghost_steps"] = best.steps;
+}
+BENCHMARK(BM_WorldRideWithGhost)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
+
+void BM_ReplaySize(benchmark::State& state)
+{
+    HeadlessGame game;
+    gReplaySize = ReplaySize{};
+    for (auto _ : state) {
+        for (int run = 1; run <= kReplaySizeRuns; ++run) {
+            const RunReplay replay = rideToCrash(game, AutoPlayer::runSeed(kFirstSeed, run));
+            gReplaySize.bytes += replay.format().size();
+            gReplaySize.steps += replay.steps;
+        }
+    }
+    state.counters["bytes_per_minute"] = static_cast<double>(gReplaySize.bytes) * 3600.0 / static_cast<double>(gReplaySize.steps);
+}
+BENCHMARK(BM_ReplaySize)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // --ride-stats: no timing, but what the autopilots achieve on seeds 1-20, seeded as
 // `rolvena --headless --autopilot SKILL --seed S --runs 1` seeds its run, with where each run ended.
@@ -342,6 +418,13 @@ int main(int argc, char** argv)
     std::printf("world ride: %.1f us per frame's update phase (input, actions, updates), %.1f us drawing and the rest\n",
                 gTotals.updateSeconds / frames * 1e6, (gTotals.frameSeconds - gTotals.updateSeconds) / frames * 1e6);
     std::printf("whole frame (update and draw list) / physics step: %.2f\n", gTotals.frameSeconds / gTotals.stepSeconds);
+    if (gGhostTotals.frames > 0) {
+        std::printf("ghost / no ghost: %.2f\n", gGhostTotals.frameSeconds / gPlainTotals.frameSeconds);
+    }
+    if (gReplaySize.steps > 0) {
+        std::printf("replay bytes per minute: %.0f\n",
+                    static_cast<double>(gReplaySize.bytes) * 3600.0 / static_cast<double>(gReplaySize.steps));
+    }
     std::printf("frame update / physics step: %.2f\n", gTotals.updateSeconds / gTotals.stepSeconds);
     return 0;
 }

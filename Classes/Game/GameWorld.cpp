@@ -284,7 +284,7 @@ void GameWorld::syncNodesToBodies()
 
 void GameWorld::dropOldestPiece()
 {
-    removeChild(fills.front(), true);
+    if (fills.front()) removeChild(fills.front(), true);
     fills.erase(fills.begin());
     RoadSprite* oldest = roads.front();
     world->DestroyBody(oldest->getRoadBody());

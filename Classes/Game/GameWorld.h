@@ -120,7 +120,7 @@ private:
     b2World* world = nullptr;
     CarSprite* car = nullptr;
     std::vector<RoadSprite*> roads;         // children of this node
-    std::vector<engine::LayerColor*> fills;  // children of this node
+    std::vector<engine::LayerColor*> fills;  // children of this node; null in a ride (never drawn)
     std::vector<ItemSprite*> items;          // children of this node
     std::unique_ptr<MyContactListener> contactListener;
     RoadSprite* startRoad = nullptr;

@@ -79,6 +79,7 @@ RoadSprite* makePiece(int id)
 
 engine::LayerColor* GameWorld::makeFill(RoadSprite* piece)
 {
+    if (isRide) return nullptr;  // only drawn; a ride is never shown
     const engine::Rect box = piece->getBoundingBox();
     auto* fill = engine::LayerColor::create(kEarth, box.size.width, kFillHeight);
     fill->setPosition(box.getMinX() - 0.5f, box.getMinY() - kFillDrop);
