@@ -251,25 +251,40 @@ int runWindow(const CommandLineOptions& options, Session& session)
 #endif
 }
 
-/// Launches the game headless and, before its first frame (the resources are loaded by then),
-/// runs `check` instead of playing; its result is the exit status.
+/// Launches the game and, before its first frame (the resources are loaded by then), runs `check`
+/// instead of playing; its result is the exit status. Headless, unless a --window size is given
+/// without --headless: then in that window.
 int runCheck(const CommandLineOptions& options, const std::function<int()>& check)
 {
-    engine::HeadlessPlatform::Options platformOptions;
-    platformOptions.frameSize = options.windowWidth > 0 ? engine::Size(static_cast<float>(options.windowWidth),
-                                                                       static_cast<float>(options.windowHeight))
-                                                        : kHeadlessFrame;
     int status = 1;
     bool done = false;
-    platformOptions.beforeFrame = [&](uint64_t) {
+    auto once = [&](uint64_t) {
         if (done) return;
         done = true;
         status = check();
         engine::Director::getInstance()->end();
     };
+    const engine::Size frame = options.windowWidth > 0 ? engine::Size(static_cast<float>(options.windowWidth),
+                                                                      static_cast<float>(options.windowHeight))
+                                                       : kHeadlessFrame;
+    int launched = 1;
+#ifdef ROLVENA_HAS_DESKTOP
+    if (!options.headless && options.windowWidth > 0) {
+        engine::SdlPlatform::Options platformOptions;
+        platformOptions.frameSize = frame;
+        platformOptions.beforeFrame = once;
+        engine::SdlPlatform platform(platformOptions);
+        GameApp app;
+        launched = platform.run(app);
+        return done ? status : launched;
+    }
+#endif
+    engine::HeadlessPlatform::Options platformOptions;
+    platformOptions.frameSize = frame;
+    platformOptions.beforeFrame = once;
     engine::HeadlessPlatform platform(platformOptions);
     GameApp app;
-    const int launched = platform.run(app);
+    launched = platform.run(app);
     engine::Director::getInstance()->reset();
     engine::UserDefault::destroyInstance();
     return done ? status : launched;

@@ -67,5 +67,32 @@ TEST_F(WindowReplayTest, AHeadlessRecordingReplaysToTheSameRunsInAWindowAndHeadl
     EXPECT_EQ(records(path("headless")), left);
 }
 
+TEST_F(WindowReplayTest, ARunReplayMadeInA640x960WindowVerifiesHeadlessAndInA720x1280Window)
+{
+    ASSERT_EQ(runTool({"xdotool", "mousemove", "0", "0"}), 0);
+    const std::vector<std::string> played = runLines(
+        "played", {"--autopilot", "novice", "--seed", "1", "--window", "640x960", "--data-dir", path("played")}, 80s);
+    ASSERT_EQ(played.size(), 2u) << "one run and the summary";
+    const std::string ridden = played[0].substr(played[0].find(": ") + 2);  // "D m in F frames (REASON)"
+
+    const std::string best = path("best.txt");
+    GameProcess exported({"--export-best", best, "--data-dir", path("played")});
+    ASSERT_EQ(exported.waitExit(10s), 0) << exported.stderrText();
+
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+    } checks[] = {
+        {"headless", {"--verify", best}},
+        {"720 x 1280 window", {"--verify", best, "--window", "720x1280"}},
+    };
+    for (const auto& check : checks) {
+        SCOPED_TRACE(check.name);
+        GameProcess verify(check.args);
+        EXPECT_EQ(verify.waitExit(30s), 0) << verify.stderrText();
+        EXPECT_EQ(verify.stdoutLines(), std::vector<std::string>{"verified: " + ridden});
+    }
+}
+
 }  // namespace
 }  // namespace window_test
