@@ -219,11 +219,16 @@ void GameScene::keepRun()
     const GameLayer* layer = getGameLayer();
     const GameWorld* world = layer ? layer->getWorld() : nullptr;
     const bool crashed = world && world->getReplay().steps > 0;
+    keepRun(gameMode_, score_, crashed ? &world->getReplay() : nullptr);
+}
+
+void GameScene::keepRun(GameMode mode, long long score, const RunReplay* replay)
+{
     // A best distance never exists without the replay that rode it: both go in one commit, and
     // another copy of the game cannot slip its record in between the read and the write.
     RunArchive::transact([&] {
-        const int run = crashed ? RunArchive::addRun(world->getReplay()) : 0;
-        insertBestScore(gameMode_, score_, run);
+        const int run = replay ? RunArchive::addRun(*replay) : 0;
+        insertBestScore(mode, score, run);
         RunArchive::prune();
     });
 }

@@ -4,6 +4,7 @@
 
 class GameLayer;
 class InputLayer;
+struct RunReplay;
 namespace engine {
 class Label;
 class Menu;
@@ -69,6 +70,9 @@ public:
     engine::Label* getScoreLabel() const;
     engine::Menu* getPauseMenu() const;
 
+    /// Stores a finished run, its replay (when it has one) and the best table it changes, in one commit.
+    static void keepRun(GameMode mode, long long score, const RunReplay* replay);
+
     /// Stored best distance at `index` (1 = best) of the mode's table; 0 for a mode without one.
     static long long getBestPoint(GameMode mode, int index);
     static void setBestPoint(GameMode mode, int index, long long distance);
@@ -78,7 +82,7 @@ private:
     void showScore();
     void setPauseMenuEnabled(bool enabled);
     void setInputTouchEnabled(bool enabled);
-    /// Stores the run's replay and the best table it changes, together.
+    /// keepRun for this scene's run.
     void keepRun();
     /// Puts `score`, ridden as stored run `run` (0: none), into the mode's top three; true when
     /// the table changed. Call inside a transaction: the list is read, then written whole.
