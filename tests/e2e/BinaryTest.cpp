@@ -331,7 +331,7 @@ TEST_F(RunReplayBinaryTest, TheBestRunExportsAndVerifiesAtEveryScreenSizeAndACha
     const std::string metres = summary.substr(summary.rfind("best ") + 5);  // "N m"
     const std::filesystem::path file = write("best.txt", best);
 
-    for (const char* window : {"", "--window 640x960", "--window 720x1280"}) {
+    for (const char* window : {"", "--headless --window 640x960", "--headless --window 720x1280"}) {
         SCOPED_TRACE(window);
         const Result verified = run("--verify '" + file.string() + "' " + window);
         EXPECT_EQ(verified.status, 0) << verified.out << verified.err;
