@@ -346,6 +346,19 @@ TEST_F(RunReplayBinaryTest, TheBestRunExportsAndVerifiesAtEveryScreenSizeAndACha
         EXPECT_NE(bests.out.find(place), std::string::npos) << bests.out;
     }
 
+    // A best distance whose replay ends elsewhere is reported, and left where it is.
+    const std::string settings = dataDir("data") + "/settings.sqlite";
+    engine::UserDefault::setFilePath(settings);
+    engine::UserDefault::getInstance()->setIntegerForKey("Rolvena_BestScore_Point_2", 9999);
+    engine::UserDefault::destroyInstance();
+    const Result wrong = run("--verify-best --data-dir '" + dataDir("data") + "'");
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_NE(wrong.out.find("best 1: verified: "), std::string::npos) << wrong.out;
+    EXPECT_NE(wrong.out.find("best 2: 9999 m: its replay ends at "), std::string::npos) << wrong.out;
+    EXPECT_EQ(engine::UserDefault::getInstance()->getIntegerForKey("Rolvena_BestScore_Point_2"), 9999);
+    engine::UserDefault::destroyInstance();
+    engine::UserDefault::setFilePath("");
+
     std::string changed = best;
     changed.replace(changed.find("seed 600"), 8, "seed 700");
     const Result differs = run("--verify '" + write("changed.txt", changed).string() + "'");
