@@ -153,7 +153,8 @@ std::string checkCommandLine(const CommandLineOptions& options)
 {
     if (options.runsGiven && options.autopilot.empty()) return "--runs needs --autopilot (only the autopilot rides runs)";
     if (!options.headless) return "";
-    if (options.autopilot.empty() && options.replayPath.empty() && options.frames == 0)
+    const bool checksReplays = !options.verifyPath.empty() || !options.exportBestPath.empty() || options.verifyBest;
+    if (options.autopilot.empty() && options.replayPath.empty() && options.frames == 0 && !checksReplays)
         return "--headless needs --autopilot, --replay or --frames (nothing would play, and it would never end)";
     if (options.windowWidth > kMaxHeadlessSide || options.windowHeight > kMaxHeadlessSide)
         return "--window: a headless frame is at most " + std::to_string(kMaxHeadlessSide) + " pixels a side";

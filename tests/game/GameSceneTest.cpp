@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "CarSprite.h"
 #include "ClearLayer.h"
 #include "KilledChild.h"
 #include "PauseLayer.h"
 #include "PlayFixture.h"
+#include "RunArchive.h"
 #include "TitleLayer.h"
 #include "engine/scene/Label.h"
 #include "engine/storage/UserDefault.h"
@@ -197,25 +199,41 @@ INSTANTIATE_TEST_SUITE_P(
         BestCase{"AModeWithoutATableStoresNothing", kNoTable, {0, 0, 0}, 400, {0, 0, 0}, {0, 0, 0}}),
     [](const testing::TestParamInfo<BestCase>& info) { return std::string(info.param.name); });
 
-TEST_F(GameSceneTest, AKillDuringTheBestListUpdateLeavesTheOldListOrTheNew)
+TEST_F(GameSceneTest, AKillWhileARunIsKeptLeavesTheOldListOrTheNewWithItsReplay)
 {
-    // The update writes the three places and commits once: kill the game after each of those.
-    constexpr int kWritesAndCommit = 4;
-    for (int killAt = 1; killAt <= kWritesAndCommit; ++killAt) {
+    // Keeping a run writes the places, the runs they name and the replay, then commits once: kill
+    // the game at each of those events in turn, until the kill comes after the commit.
+    RunReplay ridden;
+    ridden.seed = 4242;
+    ridden.touches = {{10, true}, {70, false}};
+    ridden.steps = 300;
+    ridden.metres = 95;
+    ridden.reason = "tipped over";
+    for (int place = 1; place <= 3; ++place) GameScene::setBestPoint(GameMode::Normal, place, 100 - 10 * place);
+    engine::UserDefault::getInstance()->flush();
+    constexpr int kEventLimit = 64;
+    bool committed = false;
+    for (int killAt = 1; killAt <= kEventLimit && !committed; ++killAt) {
         SCOPED_TRACE("killed at event " + std::to_string(killAt));
-        for (int place = 1; place <= 3; ++place) GameScene::setBestPoint(GameMode::Normal, place, 100 - 10 * place);
-        enterPlay();
-        scene_->setScore(95);
         engine::UserDefault::destroyInstance();  // the child opens its own
         runInKilledChild([&] {
             int events = 0;
             engine::UserDefault::getInstance()->setWriteObserver([&](bool) {
                 if (++events == killAt) raise(SIGKILL);
             });
-            scene_->gameClear();
+            GameScene::keepRun(GameMode::Normal, ridden.metres, &ridden);
         });
-        EXPECT_EQ(bestTable(GameMode::Normal), killAt < kWritesAndCommit ? (Table{90, 80, 70}) : (Table{95, 90, 80}));
+        committed = bestTable(GameMode::Normal) != Table{90, 80, 70};
+        if (!committed) {
+            EXPECT_TRUE(RunArchive::getRuns().empty());
+            EXPECT_EQ(RunArchive::getBestRun(1), 0);
+            continue;
+        }
+        EXPECT_EQ(bestTable(GameMode::Normal), (Table{95, 90, 80}));
+        EXPECT_EQ(RunArchive::loadRun(RunArchive::getBestRun(1)), ridden);
+        EXPECT_EQ(RunArchive::getRuns(), std::vector<int>{RunArchive::getBestRun(1)});
     }
+    EXPECT_TRUE(committed) << "the run was never kept";
 }
 
 TEST_F(GameSceneTest, AModeWithoutATableReadsZero)
