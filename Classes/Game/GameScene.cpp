@@ -15,6 +15,7 @@
 #include "PauseLayer.h"
 #include "PrivateUserDefault.h"
 #include "RunArchive.h"
+#include "ScreenHelpers.h"
 #include "SoundManager.h"
 #include "TitleLayer.h"
 #include "engine/action/ActionInstant.h"
@@ -101,6 +102,13 @@ bool GameScene::initWithGameMode(GameMode mode)
     if (layer) addChild(layer, kTagGameLayer, kTagGameLayer);
 
     runAction(engine::Sequence::create(engine::CallFunc::create([this] { gameTapStart(); })));
+    // Escape or Start does what the pause button does, when the pause button could be pressed.
+    screens::listenToKeys(this, [this](screens::KeyCode code) {
+        engine::Menu* pause = getPauseMenu();
+        if (!screens::isBackKey(code) || !pause || !pause->isEnabled()) return false;
+        pauseTouched(nullptr);
+        return true;
+    });
     return true;
 }
 

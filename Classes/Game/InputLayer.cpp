@@ -1,6 +1,8 @@
 #include "InputLayer.h"
 
 #include "GameScene.h"
+#include "ScreenHelpers.h"
+#include "engine/platform/GLView.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListener.h"
@@ -25,6 +27,10 @@ bool InputLayer::init()
 {
     if (!engine::Layer::init()) return false;
     setTouchEnabled(true);
+    auto* keys = engine::EventListenerKeyboard::create();
+    keys->onKeyPressed = [this](engine::EventKeyboard::KeyCode code, engine::Event*) { onFingerKey(code, true); };
+    keys->onKeyReleased = [this](engine::EventKeyboard::KeyCode code, engine::Event*) { onFingerKey(code, false); };
+    engine::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
     isRunStarted_ = false;
     touchStatus_ = TouchStatus::NoTouch;
     lastMovePoint_ = Vec2::ZERO;
@@ -40,6 +46,11 @@ void InputLayer::setTouchEnabled(bool enabled)
         dispatcher->removeEventListener(listener_);
         listener_->release();
         listener_ = nullptr;
+        // Presses that end while the touches are off are not heard: start again with none down.
+        if (keyTouchDown_) queueKeyTouch(engine::GLView::TouchPhase::Cancelled);
+        fingerKeysDown_ = 0;
+        keyTouchDown_ = false;
+        pointerTouchesDown_ = 0;
         return;
     }
     listener_ = engine::EventListenerTouchOneByOne::create();
@@ -48,7 +59,13 @@ void InputLayer::setTouchEnabled(bool enabled)
     listener_->onTouchBegan = [this](engine::Touch* t, engine::Event* e) { return onTouchBegan(t, e); };
     listener_->onTouchMoved = [this](engine::Touch* t, engine::Event* e) { onTouchMoved(t, e); };
     listener_->onTouchEnded = [this](engine::Touch* t, engine::Event* e) { onTouchEnded(t, e); };
-    listener_->onTouchCancelled = [](engine::Touch*, engine::Event*) {};
+    listener_->onTouchCancelled = [this](engine::Touch* touch, engine::Event*) {
+        if (touch->getID() == kKeyTouchId) {
+            keyTouchDown_ = false;
+        } else if (pointerTouchesDown_ > 0) {
+            --pointerTouchesDown_;
+        }
+    };
     dispatcher->addEventListenerWithSceneGraphPriority(listener_, this);
 }
 
@@ -64,8 +81,39 @@ bool InputLayer::isInGame() const
     return isRunStarted_ && scene && scene->getIsGameStart() && !scene->getIsGameOver();
 }
 
+void InputLayer::onFingerKey(engine::EventKeyboard::KeyCode code, bool pressed)
+{
+    if (!screens::isFingerKey(code) || !isTouchEnabled()) return;
+    // Space and Up held together are one key.
+    if (pressed) {
+        if (fingerKeysDown_++ == 0) queueKeyTouch(engine::GLView::TouchPhase::Began);
+    } else if (fingerKeysDown_ > 0 && --fingerKeysDown_ == 0) {
+        queueKeyTouch(engine::GLView::TouchPhase::Ended);
+    }
+}
+
+void InputLayer::queueKeyTouch(engine::GLView::TouchPhase phase)
+{
+    engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
+    if (!view) return;
+    const engine::Size window = engine::Director::getInstance()->getWinSize();
+    view->queueTouch(phase, kKeyTouchId, Vec2(window.width / 2.0f, window.height / 2.0f));
+}
+
+bool InputLayer::isOnlySourceDown(int touchId) const
+{
+    return touchId == kKeyTouchId ? pointerTouchesDown_ == 0 : !keyTouchDown_;
+}
+
 bool InputLayer::onTouchBegan(engine::Touch* touch, engine::Event*)
 {
+    const bool alone = isOnlySourceDown(touch->getID());
+    if (touch->getID() == kKeyTouchId) {
+        keyTouchDown_ = true;
+    } else {
+        ++pointerTouchesDown_;
+    }
+    if (!alone) return true;
     if (isInGame()) {
         const Vec2 p = touch->getLocation();
         if (delegate_) delegate_->touchBegan(p);
@@ -76,7 +124,7 @@ bool InputLayer::onTouchBegan(engine::Touch* touch, engine::Event*)
 
 void InputLayer::onTouchMoved(engine::Touch* touch, engine::Event*)
 {
-    if (!isInGame()) return;
+    if (!isInGame() || !isOnlySourceDown(touch->getID())) return;
     const Vec2 p = touch->getLocation();
     if (delegate_) delegate_->touchMoved(p);
     setTouchStatus(p, true);
@@ -85,6 +133,12 @@ void InputLayer::onTouchMoved(engine::Touch* touch, engine::Event*)
 
 void InputLayer::onTouchEnded(engine::Touch* touch, engine::Event*)
 {
+    if (touch->getID() == kKeyTouchId) {
+        keyTouchDown_ = false;
+    } else if (pointerTouchesDown_ > 0) {
+        --pointerTouchesDown_;
+    }
+    if (!isOnlySourceDown(touch->getID())) return;
     const Vec2 p = touch->getLocation();
     if (isInGame()) {
         if (delegate_) delegate_->touchEnded(p);

@@ -265,6 +265,11 @@ void ClearLayer::onEnter()
     Layer::onEnter();
     onSceneEnter(GameSceneCode::Result);
     showNewRecord();
+    screens::listenToKeys(this, [this](screens::KeyCode code) {
+        if (!screens::isConfirmKey(code)) return false;
+        retryTouched(nullptr);
+        return true;
+    });
 }
 
 /// The play scene has already stored a better run as the best, so a run equal to the best is new.

@@ -5,6 +5,7 @@
 #include "GameViewHelper.h"
 #include "MenuItemSpriteFrame.h"
 #include "NativeInterface.h"
+#include "ScreenHelpers.h"
 #include "engine/action/ActionInstant.h"
 #include "engine/action/ActionInterval.h"
 #include "engine/core/Director.h"
@@ -51,6 +52,14 @@ bool HelpLayer::init()
     backSceneCode_ = GameSceneCode::Title;
     addBackground();
     addPage();
+    // The help covers its screen: no key reaches the one underneath.
+    screens::listenToKeys(
+        this,
+        [this](screens::KeyCode code) {
+            if (screens::isBackKey(code)) closeHelp(nullptr);
+            return true;
+        },
+        true);
     return true;
 }
 
@@ -81,6 +90,9 @@ void HelpLayer::addPage()
 
 void HelpLayer::closeHelp(engine::Ref*)
 {
+    // A second close would start the fades again while the first are running.
+    if (closing_) return;
+    closing_ = true;
     if (auto* menu = getChildByTag(kTagBackMenu)) {
         menu->runAction(engine::Sequence::create(engine::FadeOut::create(kBackgroundFadeSeconds),
                                                  engine::CallFunc::create([this] { removeHelp(); })));

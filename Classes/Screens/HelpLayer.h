@@ -33,4 +33,5 @@ private:
     void addPage();
 
     GameSceneCode::Code backSceneCode_ = GameSceneCode::Title;
+    bool closing_ = false;
 };

@@ -1,5 +1,6 @@
 #include "ModalLayer.h"
 
+#include "ScreenHelpers.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListener.h"
@@ -11,6 +12,7 @@ void ModalLayer::onEnter()
     listener->setSwallowTouches(true);
     listener->onTouchBegan = [](engine::Touch*, engine::Event*) { return true; };
     engine::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
+    screens::listenToKeys(this, [this](screens::KeyCode code) { return onKeyPressed(code), true; }, true);
 }
 
 void ModalLayer::onExit()

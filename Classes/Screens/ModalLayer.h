@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/EventKeyboard.h"
 #include "engine/scene/Layer.h"
 
 namespace engine {
@@ -15,6 +16,9 @@ public:
 
     /// Removes the layer from its parent with cleanup.
     virtual void menuCloseCallBack(engine::Ref* sender);
+
+    /// A key pressed while the layer is up; no key goes past it either way.
+    virtual void onKeyPressed(engine::EventKeyboard::KeyCode) {}
 
 protected:
     ModalLayer() = default;

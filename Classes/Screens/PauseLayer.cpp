@@ -117,6 +117,11 @@ void PauseLayer::titleTouched(engine::Ref* sender)
     menuCloseCallBack(sender);
 }
 
+void PauseLayer::onKeyPressed(engine::EventKeyboard::KeyCode code)
+{
+    if (screens::isBackKey(code)) restartTouched(nullptr);
+}
+
 void PauseLayer::moreAppsTouched(engine::Ref*)
 {
     if (delegate_) delegate_->moreAppsTouched();

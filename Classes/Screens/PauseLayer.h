@@ -33,6 +33,8 @@ public:
     void restartTouched(engine::Ref* sender);
     void titleTouched(engine::Ref* sender);
     void moreAppsTouched(engine::Ref* sender);
+    /// Escape or Start goes back to the game, as the back-to-game button does.
+    void onKeyPressed(engine::EventKeyboard::KeyCode code) override;
 
 private:
     PauseLayer();

@@ -2,6 +2,9 @@
 
 #include "GameViewHelper.h"
 #include "SoundManager.h"
+#include "engine/core/Director.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/EventListener.h"
 
 namespace screens {
 
@@ -13,6 +16,28 @@ void playClick()
 float largeButtonScale()
 {
     return GameViewHelper::isAspectRatioWidePortrait() ? kWidePortraitButtonScale : 1.0f;
+}
+
+bool isFingerKey(KeyCode code)
+{
+    return code == KeyCode::Space || code == KeyCode::UpArrow || code == KeyCode::GamepadA;
+}
+
+bool isBackKey(KeyCode code) { return code == KeyCode::Escape || code == KeyCode::GamepadStart; }
+
+bool isConfirmKey(KeyCode code) { return code == KeyCode::Enter; }
+
+engine::EventListenerKeyboard* listenToKeys(engine::Node* node, std::function<bool(KeyCode)> onPress, bool modal)
+{
+    auto* listener = engine::EventListenerKeyboard::create();
+    listener->onKeyPressed = [onPress = std::move(onPress), modal](KeyCode code, engine::Event* event) {
+        if ((onPress && onPress(code)) || modal) event->stopPropagation();
+    };
+    if (modal) {
+        listener->onKeyReleased = [](KeyCode, engine::Event* event) { event->stopPropagation(); };
+    }
+    engine::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, node);
+    return listener;
 }
 
 }  // namespace screens

@@ -286,6 +286,20 @@ void TitleLayer::onEnter()
     updateBestText();
     allUpperIconMenuVisible(getIsNeedToDisplay());
     SoundManager::getInstance()->playBackgroundMusic(kMusic, true);
+    screens::listenToKeys(this, [this](screens::KeyCode code) { return onKey(code); });
+}
+
+bool TitleLayer::onKey(screens::KeyCode code)
+{
+    if (screens::isConfirmKey(code)) {
+        startTouched(nullptr);
+        return true;
+    }
+    if (screens::isBackKey(code)) {
+        engine::Director::getInstance()->end();
+        return true;
+    }
+    return false;
 }
 
 void TitleLayer::onEnterTransitionDidFinish()

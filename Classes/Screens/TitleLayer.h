@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/EventKeyboard.h"
+
 #include <cstdint>
 #include <string>
 
@@ -59,6 +61,8 @@ public:
     void allUpperIconMenuVisible(bool visible);
 
     void startTouched(engine::Ref* sender);
+    /// Enter starts a ride, Escape quits; true when the key was the title's.
+    bool onKey(engine::EventKeyboard::KeyCode code);
     void rankingTouched(engine::Ref* sender);
     void moreAppsTouched(engine::Ref* sender);
     void queltoMoreAppsTouched(engine::Ref* sender);

@@ -249,6 +249,7 @@ void Director::mainLoop(bool draw)
     if (view_) {
         view_->pollEvents();
         view_->dispatchQueuedTouches(eventDispatcher_.get());
+        view_->dispatchQueuedKeys(eventDispatcher_.get());
     }
 
     // Update.

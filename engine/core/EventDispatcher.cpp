@@ -246,6 +246,12 @@ void EventDispatcher::dispatchTouchCancelled(Touch* touch)
     dispatchTouchFollowUp(touch, static_cast<int>(EventTouch::EventCode::CANCELLED));
 }
 
+void EventDispatcher::dispatchKeyEvent(EventKeyboard::KeyCode code, bool pressed)
+{
+    EventKeyboard event(code, pressed);
+    dispatchEvent(&event);
+}
+
 void EventDispatcher::dispatchCustomEvent(const std::string& eventName, void* userData)
 {
     EventCustom event(eventName);
@@ -268,6 +274,10 @@ void EventDispatcher::dispatchEvent(Event* event)
         return;
     }
     if (!enabled_) return;
+    if (event->getType() == Event::Type::Keyboard) {
+        dispatchKeyboard(static_cast<EventKeyboard*>(event));
+        return;
+    }
     auto* custom = static_cast<EventCustom*>(event);
     const auto order = deliveryOrder([custom](EventListener* l) {
         auto* listener = dynamic_cast<EventListenerCustom*>(l);
@@ -279,6 +289,22 @@ void EventDispatcher::dispatchEvent(Event* event)
             if (!canHear(listener)) continue;
             auto* customListener = static_cast<EventListenerCustom*>(listener);
             if (customListener->callback) customListener->callback(custom);
+            if (event->isStopped()) break;
+        }
+    }
+    sweep();
+}
+
+void EventDispatcher::dispatchKeyboard(EventKeyboard* event)
+{
+    const auto order = deliveryOrder([](EventListener* l) { return dynamic_cast<EventListenerKeyboard*>(l); });
+    {
+        DispatchScope scope(dispatching_);
+        for (EventListener* listener : order) {
+            if (!canHear(listener)) continue;
+            auto* keyboard = static_cast<EventListenerKeyboard*>(listener);
+            const auto& callback = event->isPressed() ? keyboard->onKeyPressed : keyboard->onKeyReleased;
+            if (callback) callback(event->getKeyCode(), event);
             if (event->isStopped()) break;
         }
     }

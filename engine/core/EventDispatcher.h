@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/EventKeyboard.h"
+
 namespace engine {
 
 class Event;
@@ -14,7 +16,7 @@ class EventListenerTouchOneByOne;
 class Node;
 class Touch;
 
-/// Delivers touches and custom events. Touch listeners bound to a node hear touches in reverse
+/// Delivers touches, keys and custom events. Touch listeners bound to a node hear touches in reverse
 /// drawing order (the node drawn on top first), and only while their node is running; fixed
 /// priority listeners with a priority below 0 hear before them, above 0 after them.
 /// Listeners added or removed during a dispatch take effect after it.
@@ -40,6 +42,8 @@ public:
     void dispatchTouchMoved(Touch* touch);
     void dispatchTouchEnded(Touch* touch);
     void dispatchTouchCancelled(Touch* touch);
+    /// Keyboard listeners hear in the touch order (the node on top first) until one stops it.
+    void dispatchKeyEvent(EventKeyboard::KeyCode code, bool pressed);
     void dispatchCustomEvent(const std::string& eventName, void* userData = nullptr);
     void dispatchEvent(Event* event);
 
@@ -56,6 +60,7 @@ private:
     /// (top-most node first), fixed priorities above 0.
     std::vector<EventListener*> deliveryOrder(const std::function<bool(EventListener*)>& accepts) const;
     void dispatchTouchFollowUp(Touch* touch, int code);
+    void dispatchKeyboard(EventKeyboard* event);
     void sweep();
     std::vector<EventListener*> listeners_;  // retained; nullptr once removed during a dispatch
     std::vector<EventListener*> pending_;    // added during a dispatch

@@ -9,6 +9,13 @@ EventListenerTouchOneByOne* EventListenerTouchOneByOne::create()
     return listener;
 }
 
+EventListenerKeyboard* EventListenerKeyboard::create()
+{
+    auto* listener = new EventListenerKeyboard();
+    listener->autorelease();
+    return listener;
+}
+
 EventListenerCustom* EventListenerCustom::create(const std::string& eventName,
                                                  std::function<void(EventCustom*)> callback)
 {

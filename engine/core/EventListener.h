@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/base/Ref.h"
+#include "engine/core/EventKeyboard.h"
 
 namespace engine {
 
@@ -51,6 +52,18 @@ public:
 private:
     EventListenerTouchOneByOne() = default;
     bool swallow_ = false;
+};
+
+/// Hears keys and gamepad buttons. A callback that calls stopPropagation() on the event keeps it
+/// from the listeners below (an overlay's Escape is not also the screen's under it).
+class EventListenerKeyboard : public EventListener {
+public:
+    static EventListenerKeyboard* create();
+    std::function<void(EventKeyboard::KeyCode, Event*)> onKeyPressed;
+    std::function<void(EventKeyboard::KeyCode, Event*)> onKeyReleased;
+
+private:
+    EventListenerKeyboard() = default;
 };
 
 class EventListenerCustom : public EventListener {

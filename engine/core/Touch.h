@@ -29,7 +29,7 @@ private:
 
 class Event {
 public:
-    enum class Type { Touch, Custom };
+    enum class Type { Touch, Custom, Keyboard };
     explicit Event(Type type) : type_(type) {}
     virtual ~Event() = default;
     Type getType() const { return type_; }

@@ -16,6 +16,19 @@ namespace {
 constexpr double kWholePointSlack = 1e-3;
 constexpr const char* kTag = "GLView";
 
+const char* keyName(GLView::KeyCode code)
+{
+    switch (code) {
+    case GLView::KeyCode::Space: return "space";
+    case GLView::KeyCode::UpArrow: return "up";
+    case GLView::KeyCode::Escape: return "escape";
+    case GLView::KeyCode::Enter: return "enter";
+    case GLView::KeyCode::GamepadA: return "pad-a";
+    case GLView::KeyCode::GamepadStart: return "pad-start";
+    }
+    return "?";
+}
+
 const char* phaseName(GLView::TouchPhase phase)
 {
     switch (phase) {
@@ -132,7 +145,14 @@ void GLView::queueTouch(TouchPhase phase, int id, const Vec2& designPoint)
 
 void GLView::queueTouchInWindow(TouchPhase phase, int id, float pixelX, float pixelY)
 {
-    queueTouch(phase, id, windowToDesign(pixelX, pixelY));
+    const Vec2 point = windowToDesign(pixelX, pixelY);
+    const bool inPicture = point.x >= 0.0f && point.y >= 0.0f && point.x <= designSize_.width &&
+                           point.y <= designSize_.height;
+    if (phase == TouchPhase::Began && !inPicture) {
+        logDebug(kTag, "touch beside the picture at %.1f,%.1f dropped", point.x, point.y);
+        return;
+    }
+    queueTouch(phase, id, point);
 }
 
 void GLView::dispatchQueuedTouches(EventDispatcher* dispatcher)
@@ -180,8 +200,44 @@ void GLView::dispatchQueuedTouches(EventDispatcher* dispatcher)
 void GLView::clearTouches()
 {
     queue_.clear();
+    keyQueue_.clear();
+    heldKeys_.clear();
     for (auto& [id, touch] : active_) touch->release();
     active_.clear();
+}
+
+void GLView::queueKey(KeyCode code, bool pressed)
+{
+    const auto held = std::find(heldKeys_.begin(), heldKeys_.end(), code);
+    if (pressed == (held != heldKeys_.end())) return;
+    if (pressed) {
+        heldKeys_.push_back(code);
+    } else {
+        heldKeys_.erase(held);
+    }
+    keyQueue_.emplace_back(code, pressed);
+}
+
+void GLView::releaseHeldKeys()
+{
+    const std::vector<KeyCode> held = heldKeys_;
+    for (KeyCode code : held) queueKey(code, false);
+}
+
+bool GLView::isKeyHeld(KeyCode code) const
+{
+    return std::find(heldKeys_.begin(), heldKeys_.end(), code) != heldKeys_.end();
+}
+
+void GLView::dispatchQueuedKeys(EventDispatcher* dispatcher)
+{
+    std::vector<std::pair<KeyCode, bool>> queued;
+    queued.swap(keyQueue_);
+    for (const auto& [code, pressed] : queued) {
+        logDebug(kTag, "key %s %s frame %llu", keyName(code), pressed ? "down" : "up",
+                 static_cast<unsigned long long>(Director::getInstance()->getTotalFrames()));
+        if (dispatcher) dispatcher->dispatchKeyEvent(code, pressed);
+    }
 }
 
 bool GLView::setClipboardText(const std::string&)

@@ -6,6 +6,7 @@
 
 #include "engine/base/Ref.h"
 #include "engine/base/Types.h"
+#include "engine/core/EventKeyboard.h"
 
 namespace engine {
 
@@ -45,6 +46,7 @@ public:
     // Input.
     enum class TouchPhase { Began, Moved, Ended, Cancelled };
     void queueTouch(TouchPhase phase, int id, const Vec2& designPoint);
+    /// A touch that begins beside the game's picture (the letterbox) is dropped.
     void queueTouchInWindow(TouchPhase phase, int id, float pixelX, float pixelY);
     /// Delivers the queued touches in order, keeping one Touch object per finger id.
     void dispatchQueuedTouches(EventDispatcher* dispatcher);
@@ -54,6 +56,15 @@ public:
     void setTouchObserver(TouchObserver observer) { touchObserver_ = std::move(observer); }
     /// Forgets queued and active touches without delivering anything (a fresh start for tests).
     void clearTouches();
+
+    using KeyCode = EventKeyboard::KeyCode;
+    /// A press of a key that is already down (auto-repeat, a second device) is dropped, and so is
+    /// the release of a key that is not down.
+    void queueKey(KeyCode code, bool pressed);
+    /// Queues a release of every key that is down (the window lost the keyboard).
+    void releaseHeldKeys();
+    void dispatchQueuedKeys(EventDispatcher* dispatcher);
+    bool isKeyHeld(KeyCode code) const;
 
     // Platform hooks.
     virtual bool isOpenGLReady() const { return true; }
@@ -89,6 +100,8 @@ private:
     std::vector<QueuedTouch> queue_;
     TouchObserver touchObserver_;
     std::vector<std::pair<int, class Touch*>> active_;  // retained touches by id
+    std::vector<std::pair<KeyCode, bool>> keyQueue_;    // code, pressed
+    std::vector<KeyCode> heldKeys_;
 };
 
 }  // namespace engine

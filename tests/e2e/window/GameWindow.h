@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -171,6 +172,11 @@ inline bool isDark(Picture::Rgb c)
 inline bool isBlack(Picture::Rgb c)
 {
     return c.r < 8 && c.g < 8 && c.b < 8;
+}
+/// The slate beside the game's picture (Gles2RenderBackend::kBackdropRgb).
+inline bool isBackdrop(Picture::Rgb c)
+{
+    return std::abs(c.r - 22) <= 2 && std::abs(c.g - 26) <= 2 && std::abs(c.b - 38) <= 2;
 }
 
 /// A box of a screen (design points: centre and half-size) that must be mostly of one colour class.

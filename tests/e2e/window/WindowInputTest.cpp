@@ -78,8 +78,8 @@ TEST_F(WindowInputTest, AClickReachesTheGameAtTheDesignPointItHitsInAPlainAndALe
     const DesignMapping mapping(960, 720);
     const int bar = static_cast<int>(mapping.left());
     EXPECT_EQ(bar, 240);
-    EXPECT_GT(boxed.share(0, 0, bar - 2, 720, isBlack), 0.99) << "left bar";
-    EXPECT_GT(boxed.share(960 - bar + 2, 0, 960, 720, isBlack), 0.99) << "right bar";
+    EXPECT_GT(boxed.share(0, 0, bar - 2, 720, isBackdrop), 0.99) << "left bar";
+    EXPECT_GT(boxed.share(960 - bar + 2, 0, 960, 720, isBackdrop), 0.99) << "right bar";
     expectProbes(boxed, mapping, kTitleProbes, "letterboxed title");
     int px = 0;
     int py = 0;

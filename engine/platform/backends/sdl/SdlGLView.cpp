@@ -17,6 +17,9 @@ constexpr float kPortraitAspect = 2.0f / 3.0f;  // width over height
 constexpr int kMouseTouchId = 0;
 constexpr int kFirstFingerTouchId = 1;
 constexpr int kColorBits = 8;
+// The shapes of phone the game is laid out for, width over height.
+constexpr float kWidestPortrait = 3.0f / 4.0f;
+constexpr float kNarrowestPortrait = 9.0f / 21.0f;
 
 int evenPixels(float value) { return std::max(2, static_cast<int>(std::lround(value / 2.0f)) * 2); }
 }  // namespace
@@ -51,6 +54,17 @@ Size SdlGLView::fitToDisplay(const Size& frame, int usableWidth, int usableHeigh
     if (frame.width <= width && frame.height <= height) return frame;
     const float scale = std::min(width / frame.width, height / frame.height);
     return Size(std::max(1.0f, std::floor(frame.width * scale)), std::max(1.0f, std::floor(frame.height * scale)));
+}
+
+Size SdlGLView::gameFrameFor(const Size& drawable)
+{
+    const float width = std::max(drawable.width, 1.0f);
+    const float height = std::max(drawable.height, 1.0f);
+    if (width >= height) return Size(static_cast<float>(evenPixels(height * kPortraitAspect)), height);
+    const float aspect = width / height;
+    if (aspect > kWidestPortrait) return Size(static_cast<float>(evenPixels(height * kWidestPortrait)), height);
+    if (aspect < kNarrowestPortrait) return Size(width, static_cast<float>(evenPixels(width / kNarrowestPortrait)));
+    return Size(width, height);
 }
 
 bool SdlGLView::init(const std::string& name, const Size& frameSize, bool resizable)
@@ -103,14 +117,24 @@ bool SdlGLView::init(const std::string& name, const Size& frameSize, bool resiza
     int pixelsW = 0;
     int pixelsH = 0;
     SDL_GL_GetDrawableSize(window_, &pixelsW, &pixelsH);
-    setFrameSize(static_cast<float>(pixelsW), static_cast<float>(pixelsH));
-    setDrawableSize(static_cast<float>(pixelsW), static_cast<float>(pixelsH));
+    const Size drawable(static_cast<float>(pixelsW), static_cast<float>(pixelsH));
+    const Size game = gameFrameFor(drawable);
+    setFrameSize(game.width, game.height);
+    setDrawableSize(drawable.width, drawable.height);
+    // Gamepads are a bonus: without the subsystem the keyboard and mouse still play.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
+        ownsControllers_ = true;
+    } else {
+        log(LogPriority::Info, kTag, "no gamepads: %s", SDL_GetError());
+    }
     log(LogPriority::Info, kTag, "window %dx%d pixels, video driver %s", pixelsW, pixelsH, SDL_GetCurrentVideoDriver());
     return true;
 }
 
 SdlGLView::~SdlGLView()
 {
+    for (void* controller : controllers_) SDL_GameControllerClose(static_cast<SDL_GameController*>(controller));
+    if (ownsControllers_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
     if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -143,6 +167,11 @@ void SdlGLView::handleEvent(const SDL_Event& event)
     case SDL_FINGERDOWN:
     case SDL_FINGERUP:
     case SDL_FINGERMOTION: handleFinger(event); break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: handleKey(event); break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: handleControllerButton(event); break;
+    case SDL_CONTROLLERDEVICEADDED: openController(event.cdevice.which); break;
     default: break;
     }
 }
@@ -162,8 +191,9 @@ void SdlGLView::handleWindowEvent(const SDL_Event& event)
     case SDL_WINDOWEVENT_SHOWN: minimized_ = false; break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
         focused_ = false;
-        // The button may come up in another window: the touch would never end.
+        // The button or key may come up in another window: the press would never end.
         cancelActiveTouches();
+        releaseHeldKeys();
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; break;
     default: break;
@@ -194,6 +224,67 @@ void SdlGLView::handleMouse(const SDL_Event& event)
         mouseDown_ = false;
         queueTouchInWindow(TouchPhase::Ended, kMouseTouchId, x, y);
     }
+}
+
+void SdlGLView::handleKey(const SDL_Event& event)
+{
+    const bool down = event.type == SDL_KEYDOWN;
+    // Auto-repeat is not a new press.
+    if (event.key.repeat) return;
+    const SDL_Keycode key = event.key.keysym.sym;
+    const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
+    if (down && (key == SDLK_F11 || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER)))) {
+        toggleFullscreen();
+        return;
+    }
+    switch (key) {
+    case SDLK_SPACE: queueKey(KeyCode::Space, down); break;
+    case SDLK_UP: queueKey(KeyCode::UpArrow, down); break;
+    case SDLK_ESCAPE: queueKey(KeyCode::Escape, down); break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        // The release of an Alt+Enter is no Enter either: queueKey drops a release that had no press.
+        queueKey(KeyCode::Enter, down);
+        break;
+    default: break;
+    }
+}
+
+void SdlGLView::handleControllerButton(const SDL_Event& event)
+{
+    const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
+    switch (event.cbutton.button) {
+    case SDL_CONTROLLER_BUTTON_A: queueKey(KeyCode::GamepadA, down); break;
+    case SDL_CONTROLLER_BUTTON_START: queueKey(KeyCode::GamepadStart, down); break;
+    default: break;
+    }
+}
+
+void SdlGLView::openController(int deviceIndex)
+{
+    if (!ownsControllers_ || !SDL_IsGameController(deviceIndex)) return;
+    if (SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex)) {
+        controllers_.push_back(controller);
+        log(LogPriority::Info, kTag, "gamepad %s", SDL_GameControllerName(controller));
+    }
+}
+
+bool SdlGLView::isFullscreen() const
+{
+    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void SdlGLView::toggleFullscreen()
+{
+    if (!window_) return;
+    const bool full = !isFullscreen();
+    if (SDL_SetWindowFullscreen(window_, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        log(LogPriority::Info, kTag, "full screen: %s", SDL_GetError());
+        return;
+    }
+    // The size-changed event follows; the letterbox must be right in the next frame already.
+    updateDrawableSize();
+    logDebug(kTag, "full screen %s", full ? "on" : "off");
 }
 
 void SdlGLView::handleFinger(const SDL_Event& event)
@@ -250,6 +341,8 @@ void SdlGLView::updateDrawableSize()
     int pixelsH = 0;
     SDL_GL_GetDrawableSize(window_, &pixelsW, &pixelsH);
     setDrawableSize(static_cast<float>(pixelsW), static_cast<float>(pixelsH));
+    // Window tests wait for this line before they look.
+    logDebug(kTag, "drawable %dx%d", pixelsW, pixelsH);
 }
 
 float SdlGLView::toPixelsX(float windowX) const

@@ -14,8 +14,10 @@ union SDL_Event;
 namespace engine {
 
 /// A window with an OpenGL ES 2.0 context. Mouse (left button, touch 0) and fingers (touches 1 and
-/// up) are queued as touches in design points; window events become flags that the platform loop
-/// reads between frames, so nothing reacts to them in the middle of a frame.
+/// up) are queued as touches in design points, keys and gamepad buttons as key events; window
+/// events become flags that the platform loop reads between frames, so nothing reacts to them in
+/// the middle of a frame. The game always gets a portrait frame: a window of another shape shows
+/// it whole and centred, and a resize only moves the letterbox. F11 and Alt+Enter toggle full screen.
 class SdlGLView : public GLView {
 public:
     /// Frame size in pixels; zero picks a 2:3 portrait frame that fits the display.
@@ -45,6 +47,12 @@ public:
     /// `frame` scaled down, keeping its shape, until it fits the display's usable area; as it is
     /// when it fits already.
     static Size fitToDisplay(const Size& frame, int usableWidth, int usableHeight);
+    /// The game's frame inside a drawable of this size: the drawable itself when it is a portrait
+    /// between 3:4 and 9:21; a 2:3 portrait of its height when it is as wide as it is tall or wider;
+    /// else the nearest of those two limits.
+    static Size gameFrameFor(const Size& drawable);
+    bool isFullscreen() const;
+    void toggleFullscreen();
 
 private:
     SdlGLView() = default;
@@ -52,6 +60,9 @@ private:
     void handleWindowEvent(const SDL_Event& event);
     void handleMouse(const SDL_Event& event);
     void handleFinger(const SDL_Event& event);
+    void handleKey(const SDL_Event& event);
+    void handleControllerButton(const SDL_Event& event);
+    void openController(int deviceIndex);
     void cancelActiveTouches();
     int touchIdForFinger(int64_t fingerId, bool create);
     void updateDrawableSize();
@@ -64,6 +75,8 @@ private:
     void* context_ = nullptr;  // SDL_GLContext
     uint32_t windowId_ = 0;
     bool ownsVideo_ = false;
+    bool ownsControllers_ = false;
+    std::vector<void*> controllers_;  // SDL_GameController*, opened as they are plugged in
     bool shouldClose_ = false;
     bool minimized_ = false;
     bool focused_ = true;

@@ -116,13 +116,26 @@ void Gles2RenderBackend::execute(const Renderer& frame)
 void Gles2RenderBackend::prepareFrame(const Renderer& frame)
 {
     restoreState();
-    // glClear ignores the viewport: the letterbox bars are cleared black too.
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    clearBackdrop();
     const std::vector<Vertex>& vertices = frame.getVertices();
     // A fresh store each frame lets the driver hand out new memory instead of waiting for the last frame.
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
                  GL_STREAM_DRAW);
+}
+
+void Gles2RenderBackend::clearBackdrop()
+{
+    // glClear ignores the viewport: the whole drawable takes the backdrop, then the picture black.
+    constexpr float kChannel = 255.0f;
+    glClearColor(kBackdropRgb[0] / kChannel, kBackdropRgb[1] / kChannel, kBackdropRgb[2] / kChannel, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const Rect viewport = view_->getViewportRect();
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(static_cast<GLint>(viewport.origin.x), static_cast<GLint>(viewport.origin.y),
+              static_cast<GLsizei>(viewport.size.width), static_cast<GLsizei>(viewport.size.height));
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
 }
 
 void Gles2RenderBackend::restoreState()

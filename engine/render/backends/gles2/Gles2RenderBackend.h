@@ -23,6 +23,9 @@ public:
     Gles2RenderBackend(const Gles2RenderBackend&) = delete;
     Gles2RenderBackend& operator=(const Gles2RenderBackend&) = delete;
 
+    /// A quiet slate beside the game's picture (the picture itself is cleared black). RGB, 0-255.
+    static constexpr unsigned char kBackdropRgb[3] = {22, 26, 38};
+
     void execute(const Renderer& frame) override;
     bool wantsPixels() const override { return true; }
     /// Reads the viewport back (call after execute, before the buffers are swapped) and writes an
@@ -34,6 +37,7 @@ public:
 private:
     struct BoundState;
     void prepareFrame(const Renderer& frame);
+    void clearBackdrop();
     void drawQuads(const Renderer& frame, const DrawItem& item);
     void runCustom(const Renderer& frame, const DrawItem& item);
     void restoreState();
