@@ -1,5 +1,6 @@
 #include "GameLayer.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -28,6 +29,17 @@ void hide(engine::Node* node)
 {
     node->setVisible(false);
     node->setOpacity(0);
+}
+
+// The pictures are drawn for phones up to 16:9; on taller ones they grow, centred, until they
+// cover the window instead of leaving a band at the top.
+void coverWindow(engine::Sprite* background)
+{
+    const engine::Size art = background->getContentSize();
+    const engine::Size window = engine::Director::getInstance()->getWinSize();
+    if (art.width <= 0.0f || art.height <= 0.0f) return;
+    const float scale = std::max({1.0f, window.width / art.width, window.height / art.height});
+    background->setScale(scale);
 }
 }  // namespace
 
@@ -69,6 +81,7 @@ bool GameLayer::init()
             engine::Sprite::createWithSpriteFrameName("main_back_" + std::to_string(set) + "_1.png");
         if (!background) background = engine::Sprite::create();
         background->setPosition(center_);
+        coverWindow(background);
         if (set > 1) hide(background);
         addChild(background, kTagBackground1 + set - 1, kTagBackground1 + set - 1);
         backgrounds_.emplace_back(background);

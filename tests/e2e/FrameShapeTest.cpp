@@ -1,0 +1,191 @@
+// Every screen at every phone shape, drawn for real: the art covers the whole picture (no pixel of
+// the black the picture is cleared to shows through) and every text and button lies inside it.
+#include <gtest/gtest.h>
+
+#include <GLES2/gl2.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ClearLayer.h"
+#include "GameApp.h"
+#include "GameScene.h"
+#include "GameViewHelper.h"
+#include "SoundManager.h"
+#include "TitleLayer.h"
+#include "engine/assets/FileUtils.h"
+#include "engine/core/Director.h"
+#include "engine/platform/backends/sdl/SdlGLView.h"
+#include "engine/render/backends/gles2/Gles2RenderBackend.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/MenuItem.h"
+#include "engine/storage/UserDefault.h"
+
+using namespace engine;
+
+namespace {
+
+struct Shape {
+    const char* name;
+    int height;  // pixels of a 320-pixel wide frame, one pixel a point
+};
+
+void PrintTo(const Shape& shape, std::ostream* out) { *out << shape.name; }
+
+// 3:4, the reference 2:3, 16:9, 19.5:9 and 21:9.
+const Shape kShapes[] = {{"3x4", 427}, {"2x3", 480}, {"16x9", 569}, {"19_5x9", 694}, {"21x9", 747}};
+constexpr int kWidth = 320;
+constexpr float kInsideSlack = 1.0f;  // points a box may overhang (outlines, rounding)
+
+class FrameShapeTest : public ::testing::TestWithParam<Shape> {
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        const Shape shape = GetParam();
+        view_ = SdlGLView::create("shapes", Size(kWidth, static_cast<float>(shape.height)), false);
+        ASSERT_NE(view_, nullptr) << "no offscreen GL ES 2 window";
+        view_->retain();
+        Director* director = Director::getInstance();
+        director->reset();
+        director->setOpenGLView(view_);
+        backend_ = std::make_unique<Gles2RenderBackend>(view_);
+        director->setRenderBackend(backend_.get());
+        const std::filesystem::path dir = std::filesystem::temp_directory_path() / "rolvena-e2e" /
+                                          (std::string("shapes-") + shape.name);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        FileUtils::getInstance()->setDefaultResourceRootPath(ROLVENA_RESOURCES_DIR);
+        FileUtils::getInstance()->setWritablePath(dir.string() + "/");
+        UserDefault::destroyInstance();
+        SoundManager::destroyInstance();
+        GameViewHelper::resetCache();
+        ASSERT_TRUE(app_.applicationDidFinishLaunching());
+    }
+
+    void TearDown() override
+    {
+        Director* director = Director::getInstance();
+        director->reset();
+        director->setRenderBackend(nullptr);
+        backend_.reset();
+        director->setOpenGLView(nullptr);
+        if (view_) view_->release();
+        UserDefault::destroyInstance();
+        SoundManager::destroyInstance();
+        GameViewHelper::resetCache();
+    }
+
+    static void frames(int count)
+    {
+        for (int i = 0; i < count; ++i) Director::getInstance()->mainLoop(true);
+    }
+
+    /// Pixels of the last frame that are still the black the picture was cleared to.
+    int uncoveredPixels(const std::string& screen) const
+    {
+        const int height = GetParam().height;
+        std::vector<unsigned char> rgba(static_cast<std::size_t>(kWidth * height * 4));
+        view_->runBeforeNextSwap([&] { glReadPixels(0, 0, kWidth, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data()); });
+        Director::getInstance()->mainLoop(true);
+        int uncovered = 0;
+        for (std::size_t i = 0; i < rgba.size(); i += 4) {
+            if (rgba[i] == 0 && rgba[i + 1] == 0 && rgba[i + 2] == 0) ++uncovered;
+        }
+        if (uncovered > 0) {
+            std::printf("%s: %d uncovered pixels, lowest row %d\n", screen.c_str(), uncovered, lowestUncoveredRow(rgba));
+        }
+        return uncovered;
+    }
+
+    static int lowestUncoveredRow(const std::vector<unsigned char>& rgba)
+    {
+        for (std::size_t i = 0; i < rgba.size(); i += 4) {
+            if (rgba[i] == 0 && rgba[i + 1] == 0 && rgba[i + 2] == 0) return static_cast<int>(i / 4 / kWidth);
+        }
+        return -1;
+    }
+
+    /// Texts and buttons that are shown and stick out of the picture, as "name at x,y wxh".
+    static void collectOutside(const Node* node, std::vector<std::string>& outside)
+    {
+        if (!node->isVisible()) return;
+        const bool matters = dynamic_cast<const Label*>(node) || dynamic_cast<const MenuItem*>(node);
+        if (matters && node->getOpacity() > 0) {
+            const Size size = node->getContentSize();
+            const Vec2 a = node->convertToWorldSpace(Vec2::ZERO);
+            const Vec2 b = node->convertToWorldSpace(Vec2(size.width, size.height));
+            const Size win = Director::getInstance()->getWinSize();
+            const float left = std::min(a.x, b.x), right = std::max(a.x, b.x);
+            const float bottom = std::min(a.y, b.y), top = std::max(a.y, b.y);
+            if (left < -kInsideSlack || bottom < -kInsideSlack || right > win.width + kInsideSlack ||
+                top > win.height + kInsideSlack) {
+                char text[160];
+                std::snprintf(text, sizeof text, "%s tag %d at %.0f,%.0f to %.0f,%.0f",
+                              dynamic_cast<const Label*>(node) ? "label" : "button", node->getTag(), left, bottom,
+                              right, top);
+                outside.emplace_back(text);
+            }
+        }
+        for (const Node* child : node->getChildren()) collectOutside(child, outside);
+    }
+
+    void expectScreen(const std::string& screen)
+    {
+        SCOPED_TRACE(std::string(GetParam().name) + " " + screen);
+        EXPECT_EQ(uncoveredPixels(screen), 0);
+        std::vector<std::string> outside;
+        collectOutside(Director::getInstance()->getRunningScene(), outside);
+        for (const std::string& what : outside) ADD_FAILURE() << what << " sticks out of the picture";
+    }
+
+    GameScene* play() const { return dynamic_cast<GameScene*>(Director::getInstance()->getRunningScene()); }
+
+    SdlGLView* view_ = nullptr;  // retained
+    std::unique_ptr<Gles2RenderBackend> backend_;
+    GameApp app_;
+};
+
+TEST_P(FrameShapeTest, EveryScreenCoversThePictureAndKeepsItsTextsAndButtonsInside)
+{
+    Director* director = Director::getInstance();
+    frames(30);
+    expectScreen("title");
+
+    auto* title = dynamic_cast<TitleLayer*>(director->getRunningScene());
+    ASSERT_NE(title, nullptr);
+    title->helpTouched(nullptr);
+    frames(30);
+    expectScreen("help");
+
+    director->replaceScene(GameScene::sceneWithGameMode(GameMode::Normal));
+    frames(10);
+    ASSERT_NE(play(), nullptr);
+    expectScreen("tap-to-start");
+
+    const Size win = director->getWinSize();
+    view_->queueTouch(GLView::TouchPhase::Began, 0, Vec2(win.width / 2, win.height / 2));
+    view_->queueTouch(GLView::TouchPhase::Ended, 0, Vec2(win.width / 2, win.height / 2));
+    frames(2);
+    ASSERT_TRUE(play()->getIsGameStart());
+    view_->queueTouch(GLView::TouchPhase::Began, 0, Vec2(win.width / 2, win.height / 2));
+    frames(40);
+    expectScreen("ride");
+
+    play()->pauseGame(false);
+    frames(5);
+    expectScreen("pause");
+
+    director->replaceScene(ClearLayer::sceneWithResult(GameMode::Normal, 1234));
+    frames(90);
+    expectScreen("result");
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, FrameShapeTest, ::testing::ValuesIn(kShapes),
+                         [](const ::testing::TestParamInfo<Shape>& info) { return std::string(info.param.name); });
+
+}  // namespace
