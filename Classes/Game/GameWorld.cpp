@@ -148,18 +148,18 @@ void GameWorld::addBestMarker()
         line->setAnchorPoint(Vec2(0.5f, 1.0f));
         line->setPosition(p);
         line->setName("bestScoreLine");
-        addChild(line, kTagBestMarker);
+        addChild(line, kTagBestMarker, kTagBestMarker);
     }
     p.y -= kMarkerSignDrop;
     if (auto* sign = engine::Sprite::createWithSpriteFrameName("main_best_1.png")) {
         sign->setAnchorPoint(Vec2(0.5f, 0.0f));
         sign->setPosition(p);
-        addChild(sign, kTagBestMarker);
+        addChild(sign, kTagBestMarker, kTagBestMarker);
     }
     if (auto* star = engine::Sprite::createWithSpriteFrameName("main_best_2.png")) {
         star->setAnchorPoint(Vec2(0.5f, 0.5f));
         star->setPosition(p.x, p.y + kMarkerStarLift);
-        addChild(star, kTagBestMarker);
+        addChild(star, kTagBestMarker, kTagBestMarker);
         using namespace engine;
         star->runAction(RepeatForever::create(Sequence::create(
             Spawn::create(EaseOut::create(ScaleTo::create(0.15f, 0.8f), 0.3f), FadeOut::create(0.15f)),

@@ -42,6 +42,12 @@ std::string resourceRoot()
     return overridden && *overridden ? overridden : ROLVENA_RESOURCES_DIR;
 }
 
+/// The entry point's one line before the application exists.
+void logEntry()
+{
+    engine::logDebug("main", "starting the game");
+}
+
 void printLine(const std::string& line)
 {
     std::fputs((line + "\n").c_str(), stdout);
@@ -220,6 +226,7 @@ int runHeadless(const CommandLineOptions& options, Session& session)
     platformOptions.beforeFrame = [&](uint64_t) { session.beforeFrame(); };
     platformOptions.afterFrame = [&](uint64_t) { session.afterFrame(); };
     engine::HeadlessPlatform platform(platformOptions);
+    logEntry();
     GameApp app;
     const int status = platform.run(app);
     engine::Director::getInstance()->reset();
@@ -241,6 +248,7 @@ int runWindow(const CommandLineOptions& options, Session& session)
         engine::AudioEngine::setInstance(audio);
     }
     engine::SdlPlatform platform(platformOptions);
+    logEntry();
     GameApp app;
     return platform.run(app);
 #else

@@ -108,6 +108,16 @@ TEST_F(BinaryTest, BadFlagsGiveOneLineAndTheUsageWithStatusTwo)
     EXPECT_NE(help.out.find("--autopilot SKILL"), std::string::npos);
 }
 
+TEST_F(BinaryTest, TheEntryPointLogsOnceUnderMainBeforeTheApplicationStarts)
+{
+    const Result result = run("--headless --frames 1 --verbose --data-dir '" + dataDir("data") + "'");
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::size_t entry = result.err.find("D/main: ");
+    ASSERT_NE(entry, std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("D/main: ", entry + 1), std::string::npos) << "more than one line";
+    EXPECT_LT(entry, result.err.find("D/GameApp: windowSize")) << result.err;
+}
+
 TEST_F(BinaryTest, AutopilotReportsEachRunAndTheStoredTopThreeAreItsBest)
 {
     const Result result = run("--headless --autopilot novice --seed 4 --runs 5 --data-dir '" + dataDir("data") + "'");

@@ -9,6 +9,7 @@
 
 #include "Autopilot.h"
 #include "ItemSprite.h"
+#include "PrivateUserDefault.h"
 #include "RideFixture.h"
 #include "RideViewBuilder.h"
 
@@ -354,3 +355,17 @@ TEST_F(DeterminismTest, TheSameSeedAndTouchesGiveTheSameRun)
 }
 
 }  // namespace
+
+TEST_F(GameWorldTest, TheBestMarkerSpritesCarryTheirZOrderAsTag)
+{
+    PrivateUserDefault::setNormalBestScore(1, 40);
+    enterPlay();
+    ASSERT_NE(world_, nullptr);
+    int markers = 0;
+    for (const engine::Node* child : world_->getChildren()) {
+        if (child->getLocalZOrder() != 12) continue;
+        ++markers;
+        EXPECT_EQ(child->getTag(), 12);
+    }
+    EXPECT_EQ(markers, 3) << "line, sign and star";
+}
