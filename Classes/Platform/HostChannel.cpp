@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdio>
 
+#include "HostNotice.h"
+#include "PrivateUserDefault.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/platform/GLView.h"
@@ -10,6 +12,7 @@
 namespace {
 
 constexpr const char* kLogTag = "NativeInterface";
+constexpr float kRankingSeconds = 4.0f;
 
 std::atomic<HostChannel*> gChannel{nullptr};
 
@@ -35,7 +38,38 @@ void copyShareText(const HostCall& call)
     const auto* text = std::get_if<std::string>(&call.args[static_cast<std::size_t>(call.shareTextArg)]);
     engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
     if (!text || !view) return;
-    if (view->setClipboardText(*text)) engine::logDebug(kLogTag, "share text copied to the clipboard");
+    if (view->setClipboardText(*text)) {
+        engine::logDebug(kLogTag, "share text copied to the clipboard");
+        HostNotice::show("Copied to the clipboard");
+    }
+}
+
+void openApps()
+{
+    engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
+    if (view && view->openURL(DesktopHost::kAppsUrl)) HostNotice::show("Opened in your browser");
+}
+
+void showLocalRanking()
+{
+    std::string text = "Best:";
+    for (int place = 1; place <= 3; ++place) {
+        text += "  " + std::to_string(place) + ". " + std::to_string(PrivateUserDefault::getNormalBestScore(place)) + "m";
+    }
+    HostNotice::show(text, kRankingSeconds);
+}
+
+/// What the desktop does for a call besides logging it.
+void answer(const HostCall& call)
+{
+    const std::string function = call.function;
+    if (function == "launchWebView" || function == "showWallAd") {
+        openApps();
+    } else if (function == "rankingShowLeaderBoard") {
+        showLocalRanking();
+    } else {
+        copyShareText(call);
+    }
 }
 
 }  // namespace
@@ -53,7 +87,7 @@ std::string DesktopHost::describe(const HostCall& call)
 void DesktopHost::callVoid(const HostCall& call)
 {
     engine::logDebug(kLogTag, "%s", describe(call).c_str());
-    copyShareText(call);
+    answer(call);
 }
 
 bool DesktopHost::callBool(const HostCall& call)

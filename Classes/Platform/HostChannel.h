@@ -26,14 +26,18 @@ public:
     virtual bool callBool(const HostCall& call) = 0;
 };
 
-/// Logs each call with the tag "NativeInterface", copies share texts to the clipboard when a window
-/// exists, and answers every query false.
+/// Logs each call with the tag "NativeInterface" and answers every query false. With a window it
+/// also answers as a desktop can: links (more apps, our apps, web pages) open in the browser, the
+/// leaderboard shows the three best distances kept here, and a shared text goes to the clipboard,
+/// each with a short notice over the game.
 class DesktopHost : public HostChannel {
 public:
     void callVoid(const HostCall& call) override;
     bool callBool(const HostCall& call) override;
     /// "launchWebView(quelto_appinfo)".
     static std::string describe(const HostCall& call);
+    /// Where the desktop sends the more-apps and our-apps links.
+    static constexpr const char* kAppsUrl = "https://rolvena.example/apps";
 };
 
 /// The channel in use (the desktop host unless one is set). Safe to call from any thread.

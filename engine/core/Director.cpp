@@ -85,6 +85,7 @@ void Director::reset()
     if (Scene* handover = std::exchange(handoverScene_, nullptr)) retire(handover);
     if (Scene* next = std::exchange(nextScene_, nullptr)) next->release();
     if (Scene* running = std::exchange(runningScene_, nullptr)) retire(running);
+    setNotificationNode(nullptr);
     scheduler_->unscheduleAll();
     actionManager_->removeAllActions();
     eventDispatcher_->removeAllEventListeners();
@@ -273,10 +274,24 @@ void Director::mainLoop(bool draw)
     lastDrawSeconds_ = std::chrono::duration<double>(done - updated).count();
 }
 
+void Director::setNotificationNode(Node* node)
+{
+    if (node == notificationNode_) return;
+    if (node) node->retain();
+    if (Node* old = std::exchange(notificationNode_, node)) {
+        if (old->isRunning()) old->onExit();
+        old->cleanup();
+        old->release();
+    }
+    // Running, so that its actions play.
+    if (node) node->onEnter();
+}
+
 void Director::drawScene()
 {
     renderer_.beginFrame(getWinSize());
     if (runningScene_) runningScene_->visit(&renderer_, Mat4::identity());
+    if (notificationNode_) notificationNode_->visit(&renderer_, Mat4::identity());
     renderer_.endFrame();
     if (view_) view_->swapBuffers();
 }

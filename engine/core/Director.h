@@ -14,6 +14,7 @@ namespace engine {
 class ActionManager;
 class EventDispatcher;
 class GLView;
+class Node;
 class Scene;
 class Scheduler;
 
@@ -41,6 +42,10 @@ public:
     /// Takes effect in the next frame, before drawing; the old scene gets onExit and cleanup.
     void replaceScene(Scene* scene);
     Scene* getRunningScene() const { return runningScene_; }
+    /// A node drawn over every scene and kept across scene changes (the host's notices); retained,
+    /// nullptr removes it.
+    void setNotificationNode(Node* node);
+    Node* getNotificationNode() const { return notificationNode_; }
     /// True while a transition scene runs.
     bool isInTransition() const;
 
@@ -99,6 +104,7 @@ private:
     std::unique_ptr<ActionManager> actionManager_;
     std::unique_ptr<EventDispatcher> eventDispatcher_;
     Scene* runningScene_ = nullptr;   // retained
+    Node* notificationNode_ = nullptr;  // retained
     Scene* nextScene_ = nullptr;      // retained
     Scene* handoverScene_ = nullptr;  // retained; the scene a finished transition hands over to
     bool paused_ = false;

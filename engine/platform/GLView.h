@@ -75,6 +75,8 @@ public:
     virtual void end() {}
     /// Copies text to the system clipboard; false when there is none (headless).
     virtual bool setClipboardText(const std::string& text);
+    /// Opens a link in the system's browser; false when there is none (headless).
+    virtual bool openURL(const std::string&) { return false; }
     virtual std::string getName() const { return name_; }
 
 protected:

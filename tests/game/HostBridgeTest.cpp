@@ -7,8 +7,11 @@
 #include <thread>
 #include <vector>
 
+#include "HostChannel.h"
+#include "HostNotice.h"
 #include "NativeCallbacks.h"
 #include "NativeInterface.h"
+#include "PrivateUserDefault.h"
 #include "Utf16.h"
 #include "support/EngineFixture.h"
 #include "engine/core/Director.h"
@@ -52,7 +55,13 @@ public:
         texts.push_back(text);
         return true;
     }
+    bool openURL(const std::string& url) override
+    {
+        urls.push_back(url);
+        return true;
+    }
     std::vector<std::string> texts;
+    std::vector<std::string> urls;
 };
 
 class HostBridgeTest : public EngineFixture {
@@ -144,6 +153,28 @@ TEST_F(HostBridgeTest, DesktopHostCopiesShareTextsToTheClipboard)
     launchWebView("quelto_appinfo");
     reportFlurryWithEvent("E_TWITTER");
     EXPECT_EQ(view->texts, (std::vector<std::string>{"I rode 123m", "Best 456m", "oauth 1m", "oauth 2m", "seven"}));
+}
+
+TEST_F(HostBridgeTest, OnAScreenTheDesktopHostOpensLinksShowsTheBestAndNoticesAShareForTwoSeconds)
+{
+    ClipboardView* view = useClipboardView();
+    runScene(engine::Scene::create());
+    PrivateUserDefault::setNormalBestScore(1, 120);
+    PrivateUserDefault::setNormalBestScore(2, 85);
+
+    launchWebView("quelto_appinfo");
+    showWallAd();
+    EXPECT_EQ(view->urls, (std::vector<std::string>{DesktopHost::kAppsUrl, DesktopHost::kAppsUrl}));
+
+    rankingShowLeaderBoard(1);
+    EXPECT_EQ(HostNotice::current(), "Best:  1. 120m  2. 85m  3. 0m");
+
+    launchTwitterWithMessage("I rode 123m");
+    EXPECT_EQ(HostNotice::current(), "Copied to the clipboard") << "a new notice replaces the last";
+    step(119);
+    EXPECT_EQ(HostNotice::current(), "Copied to the clipboard");
+    step(3);
+    EXPECT_EQ(HostNotice::current(), "") << "gone after two seconds";
 }
 
 TEST_F(HostBridgeTest, WindowSizeCallbacksAnswerAndLog)

@@ -154,6 +154,13 @@ void SdlGLView::swapBuffers()
 
 bool SdlGLView::setClipboardText(const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; }
 
+bool SdlGLView::openURL(const std::string& url)
+{
+    if (SDL_OpenURL(url.c_str()) == 0) return true;
+    log(LogPriority::Info, kTag, "cannot open %s: %s", url.c_str(), SDL_GetError());
+    return false;
+}
+
 void SdlGLView::handleEvent(const SDL_Event& event)
 {
     switch (event.type) {

@@ -32,6 +32,7 @@ public:
     bool windowShouldClose() const override { return shouldClose_; }
     void end() override { shouldClose_ = true; }
     bool setClipboardText(const std::string& text) override;
+    bool openURL(const std::string& url) override;
 
     /// Runs `callback` once, after the next frame is drawn and before it is shown (screenshots).
     void runBeforeNextSwap(std::function<void()> callback) { beforeSwap_ = std::move(callback); }
