@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup configure build run test bench assets fuzz clean
+.PHONY: setup configure build run test bench assets fuzz clean install deb
 
 setup:
 	@bash scripts/setup.sh
@@ -19,6 +19,13 @@ run: build
 
 test: build
 	@JOBS=$(JOBS) bash scripts/run-tests.sh $(BUILD)
+
+PREFIX ?= /usr/local
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+deb: build
+	@cd $(BUILD) && cpack -G DEB
 
 bench: build
 	@bash scripts/run-bench.sh $(BUILD)

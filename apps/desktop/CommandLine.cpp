@@ -204,5 +204,10 @@ std::string commandLineUsage()
         if (left.size() < kHelpColumn) left.resize(kHelpColumn, ' ');
         usage += left + " " + flag.help + "\n";
     }
+    usage += "keys:\n"
+             "  Space, Up, pad A      hold to lift the front wheel (the mouse button does too)\n"
+             "  Escape, pad Start     pause / resume a ride; back from the help; quit on the title\n"
+             "  Enter                 start a ride on the title; ride again on the result\n"
+             "  F11, Alt+Enter        full screen on / off\n";
     return usage;
 }

@@ -1,6 +1,7 @@
 // rolvena: picks the backends from the flags, then runs the game.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,10 +37,19 @@ namespace {
 constexpr const char* kTag = "rolvena";
 constexpr engine::Size kHeadlessFrame{640.0f, 960.0f};  // pixels: the reference phone
 
+/// ROLVENA_RESOURCES if set; else the installed tree next to the binary (bin/../share/rolvena);
+/// else the source tree the binary was built from.
 std::string resourceRoot()
 {
     const char* overridden = std::getenv("ROLVENA_RESOURCES");
-    return overridden && *overridden ? overridden : ROLVENA_RESOURCES_DIR;
+    if (overridden && *overridden) return overridden;
+    std::error_code error;
+    const std::filesystem::path binary = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const std::filesystem::path installed = binary.parent_path() / ROLVENA_INSTALLED_RESOURCES;
+        if (std::filesystem::is_directory(installed / "images", error)) return installed.lexically_normal().string();
+    }
+    return ROLVENA_RESOURCES_DIR;
 }
 
 /// The entry point's one line before the application exists.
@@ -394,6 +404,7 @@ int main(int argc, char** argv)
 
     engine::FileUtils* files = engine::FileUtils::getInstance();
     files->setDefaultResourceRootPath(resourceRoot());
+    engine::logDebug(kTag, "resources in %s", resourceRoot().c_str());
     files->setWritablePath(options.dataDir);
     GameWorld::setRocksEnabled(!options.noRocks);
     GameWorld::setDebugDrawMode(options.debugPhysics);
