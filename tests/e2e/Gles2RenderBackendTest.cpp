@@ -351,5 +351,7 @@ TEST_F(Gles2DrawTest, ResizedDrawableLetterboxesTheDesignPicture)
     // The offscreen driver keeps its 320-pixel surface, so only the left bar and the picture's
     // left half can be read back.
     EXPECT_EQ(countOff(Rect(160, 0, 160, 480), kWhite), 0);
-    EXPECT_TRUE(near(pixel(150, 240), kBlack)) << "left bar";
+    EXPECT_TRUE(near(pixel(150, 240), Color4B(Gles2RenderBackend::kBackdropRgb[0], Gles2RenderBackend::kBackdropRgb[1],
+                                              Gles2RenderBackend::kBackdropRgb[2], 255)))
+        << "left bar";
 }
