@@ -50,10 +50,12 @@ for wav in "$BUILD/wav"/*.wav; do
 done
 "$PY" "$ASSETS/sounds/check_loops.py" "$BUILD/wav" "$RES/sounds"
 
-# 5. Font: VL PGothic under the name the game loads, with its licence.
+# 5. Font: VL PGothic under the name the game loads, with its licence, and line metrics that keep
+#    stacked labels (a caption over its number) apart.
 step font
 mkdir -p "$RES/fonts"
-cp /usr/share/fonts/truetype/vlgothic/VL-PGothic-Regular.ttf "$RES/fonts/Quelto_Basic.ttf"
+"$PY" "$ASSETS/fonts/line_metrics.py" /usr/share/fonts/truetype/vlgothic/VL-PGothic-Regular.ttf \
+  "$RES/fonts/Quelto_Basic.ttf" 1.1 0.38
 cp /usr/share/doc/fonts-vlgothic/copyright "$RES/fonts/LICENSE-VLGothic"
 
 # 6. Particle shower and its texture.

@@ -4,6 +4,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -85,7 +86,7 @@ protected:
         for (int i = 0; i < count; ++i) Director::getInstance()->mainLoop(true);
     }
 
-    /// Pixels of the last frame that are still the black the picture was cleared to.
+    /// Pixels of the window that no art covers in the next frame.
     int uncoveredPixels(const std::string& screen) const
     {
         const int height = GetParam().height;
@@ -94,7 +95,7 @@ protected:
         Director::getInstance()->mainLoop(true);
         int uncovered = 0;
         for (std::size_t i = 0; i < rgba.size(); i += 4) {
-            if (rgba[i] == 0 && rgba[i + 1] == 0 && rgba[i + 2] == 0) ++uncovered;
+            if (isClearColour(&rgba[i])) ++uncovered;
         }
         if (uncovered > 0) {
             std::printf("%s: %d uncovered pixels, lowest row %d\n", screen.c_str(), uncovered, lowestUncoveredRow(rgba));
@@ -102,10 +103,18 @@ protected:
         return uncovered;
     }
 
+    /// The black the picture is cleared to, or the backdrop beside it (a picture short of the window).
+    static bool isClearColour(const unsigned char* rgb)
+    {
+        const unsigned char* backdrop = Gles2RenderBackend::kBackdropRgb;
+        return (rgb[0] == 0 && rgb[1] == 0 && rgb[2] == 0) ||
+               (rgb[0] == backdrop[0] && rgb[1] == backdrop[1] && rgb[2] == backdrop[2]);
+    }
+
     static int lowestUncoveredRow(const std::vector<unsigned char>& rgba)
     {
         for (std::size_t i = 0; i < rgba.size(); i += 4) {
-            if (rgba[i] == 0 && rgba[i + 1] == 0 && rgba[i + 2] == 0) return static_cast<int>(i / 4 / kWidth);
+            if (isClearColour(&rgba[i])) return static_cast<int>(i / 4 / kWidth);
         }
         return -1;
     }
@@ -141,6 +150,48 @@ protected:
         std::vector<std::string> outside;
         collectOutside(Director::getInstance()->getRunningScene(), outside);
         for (const std::string& what : outside) ADD_FAILURE() << what << " sticks out of the picture";
+    }
+
+    /// Where a node's pixels land when it is drawn alone over black: every other node of the scene
+    /// is hidden for one frame. Pixels, origin bottom-left; empty when nothing is drawn.
+    struct Ink {
+        int left = 0, bottom = 0, right = -1, top = -1;
+        bool empty() const { return right < left; }
+    };
+    Ink inkOf(Node* target)
+    {
+        std::vector<Node*> hidden;
+        hideAllBut(Director::getInstance()->getRunningScene(), target, hidden);
+        const int height = GetParam().height;
+        std::vector<unsigned char> rgba(static_cast<std::size_t>(kWidth * height * 4));
+        view_->runBeforeNextSwap([&] { glReadPixels(0, 0, kWidth, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data()); });
+        Director::getInstance()->mainLoop(true);
+        for (Node* node : hidden) node->setVisible(true);
+        Ink ink{kWidth, height, -1, -1};
+        constexpr int kInkLevel = 24;  // of 255 in any channel: antialiasing's faintest edge is not ink
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const unsigned char* p = &rgba[static_cast<std::size_t>((y * kWidth + x) * 4)];
+                if (std::max({p[0], p[1], p[2]}) < kInkLevel) continue;
+                ink.left = std::min(ink.left, x);
+                ink.right = std::max(ink.right, x);
+                ink.bottom = std::min(ink.bottom, y);
+                ink.top = std::max(ink.top, y);
+            }
+        }
+        return ink;
+    }
+    /// Hides what is neither `target`, nor inside it, nor one of its ancestors.
+    static bool hideAllBut(Node* node, Node* target, std::vector<Node*>& hidden)
+    {
+        if (node == target) return true;
+        bool holdsTarget = false;
+        for (Node* child : node->getChildren()) holdsTarget = hideAllBut(child, target, hidden) || holdsTarget;
+        if (!holdsTarget && node->isVisible()) {
+            node->setVisible(false);
+            hidden.push_back(node);
+        }
+        return holdsTarget;
     }
 
     GameScene* play() const { return dynamic_cast<GameScene*>(Director::getInstance()->getRunningScene()); }
@@ -183,6 +234,45 @@ TEST_P(FrameShapeTest, EveryScreenCoversThePictureAndKeepsItsTextsAndButtonsInsi
     director->replaceScene(ClearLayer::sceneWithResult(GameMode::Normal, 1234));
     frames(90);
     expectScreen("result");
+}
+
+// The caption of each result block stands over its number and unit with a clear gap between their
+// pixels, however tall the screen and however many digits.
+TEST_P(FrameShapeTest, ResultCaptionsKeepClearOfTheirNumbers)
+{
+    Director* director = Director::getInstance();
+    for (const long long metres : {7LL, 1234LL}) {
+        ClearLayer* result = ClearLayer::createWithResult(GameMode::Normal, metres);
+        ASSERT_NE(result, nullptr);
+        Scene* scene = Scene::create();
+        scene->addChild(result, 1, 1);
+        director->replaceScene(scene);
+        frames(90);
+        struct Block {
+            const char* name;
+            Label* caption;
+            Label* number;
+            Label* unit;
+        };
+        const Block blocks[] = {
+            {"score", result->getScoreTitleLabel(), result->getScoreLabel(), result->getScorePtLabel()},
+            {"best", result->getBestTitleLabel(), result->getBestLabel(), result->getBestPtLabel()},
+        };
+        for (const Block& block : blocks) {
+            SCOPED_TRACE(std::string(GetParam().name) + " " + block.name + " of " + std::to_string(metres) + " m");
+            ASSERT_TRUE(block.caption && block.number && block.unit);
+            const Ink caption = inkOf(block.caption);
+            ASSERT_FALSE(caption.empty());
+            for (Label* below : {block.number, block.unit}) {
+                const Ink ink = inkOf(below);
+                ASSERT_FALSE(ink.empty()) << below->getString();
+                const bool sideBySide = ink.right < caption.left || caption.right < ink.left;
+                if (sideBySide) continue;
+                EXPECT_GE(caption.bottom - ink.top, 2) << "\"" << below->getString() << "\" reaches row " << ink.top
+                                                        << ", the caption starts at row " << caption.bottom;
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Phones, FrameShapeTest, ::testing::ValuesIn(kShapes),

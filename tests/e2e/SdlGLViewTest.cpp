@@ -182,3 +182,28 @@ TEST_F(SdlGLViewTest, BackgroundChangesAreReportedOnceEachInOrder)
         EXPECT_EQ(view()->takeBackgroundChanges(), c.changes) << c.name;
     }
 }
+
+// The game is laid out for portrait phones from 3:4 to 21:9; any other window shows one of those
+// shapes whole inside it.
+TEST(SdlGLViewFrameTest, AWindowOfAnyShapeGivesTheGameAPortraitFrame)
+{
+    struct Case {
+        const char* name;
+        Size drawable;
+        Size frame;
+    };
+    const Case cases[] = {
+        {"2:3 as it is", {640, 960}, {640, 960}},
+        {"3:4 as it is", {768, 1024}, {768, 1024}},
+        {"21:9 to the pixel as it is", {320, 747}, {320, 747}},
+        {"landscape: 2:3 of its height", {960, 640}, {426, 640}},
+        {"square: landscape", {800, 800}, {534, 800}},
+        {"wider than 3:4: 3:4 of its height", {900, 1000}, {750, 1000}},
+        {"taller than 21:9: 21:9 of its width", {300, 1000}, {300, 700}},
+    };
+    for (const Case& c : cases) {
+        const Size frame = SdlGLView::gameFrameFor(c.drawable);
+        EXPECT_EQ(frame.width, c.frame.width) << c.name;
+        EXPECT_EQ(frame.height, c.frame.height) << c.name;
+    }
+}

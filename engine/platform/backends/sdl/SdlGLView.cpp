@@ -20,6 +20,7 @@ constexpr int kColorBits = 8;
 // The shapes of phone the game is laid out for, width over height.
 constexpr float kWidestPortrait = 3.0f / 4.0f;
 constexpr float kNarrowestPortrait = 9.0f / 21.0f;
+constexpr float kShapeSlackPixels = 2.0f;
 
 int evenPixels(float value) { return std::max(2, static_cast<int>(std::lround(value / 2.0f)) * 2); }
 }  // namespace
@@ -61,9 +62,11 @@ Size SdlGLView::gameFrameFor(const Size& drawable)
     const float width = std::max(drawable.width, 1.0f);
     const float height = std::max(drawable.height, 1.0f);
     if (width >= height) return Size(static_cast<float>(evenPixels(height * kPortraitAspect)), height);
-    const float aspect = width / height;
-    if (aspect > kWidestPortrait) return Size(static_cast<float>(evenPixels(height * kWidestPortrait)), height);
-    if (aspect < kNarrowestPortrait) return Size(width, static_cast<float>(evenPixels(width / kNarrowestPortrait)));
+    // A pixel or two past a limit is that shape still (320 x 747 is 21:9 to the point).
+    const float tallest = width / kNarrowestPortrait;
+    if (height > tallest + kShapeSlackPixels) return Size(width, static_cast<float>(evenPixels(tallest)));
+    const float widest = height * kWidestPortrait;
+    if (width > widest + kShapeSlackPixels) return Size(static_cast<float>(evenPixels(widest)), height);
     return Size(width, height);
 }
 
