@@ -196,4 +196,45 @@ TEST_F(EventDispatcherTest, CustomEventsReachEveryEnabledListenerOfThatName)
     EXPECT_EQ(heard, (std::vector<std::pair<std::string, void*>>{{"other", nullptr}}));
 }
 
+TEST_F(EventDispatcherTest, KeysReachTheTopNodeFirstUntilAListenerStopsThem)
+{
+    using Key = EventKeyboard::KeyCode;
+    auto keyListener = [this](const std::string& name, Key stops) {
+        auto* listener = EventListenerKeyboard::create();
+        listener->onKeyPressed = [this, name, stops](Key code, Event* event) {
+            journal.push_back(name + ".down" + std::to_string(static_cast<int>(code)));
+            if (code == stops) event->stopPropagation();
+        };
+        listener->onKeyReleased = [this, name](Key code, Event*) {
+            journal.push_back(name + ".up" + std::to_string(static_cast<int>(code)));
+        };
+        return listener;
+    };
+    Node* screen = Node::create();
+    Node* overlay = Node::create();
+    scene->addChild(screen, 1);
+    scene->addChild(overlay, 2);
+    dispatcher()->addEventListenerWithSceneGraphPriority(keyListener("screen", Key::Enter), screen);
+    dispatcher()->addEventListenerWithSceneGraphPriority(keyListener("overlay", Key::Escape), overlay);
+    dispatcher()->addEventListenerWithFixedPriority(keyListener("first", Key::GamepadA), -1);
+    dispatcher()->addEventListenerWithFixedPriority(keyListener("last", Key::GamepadA), 1);
+    step();  // drawn once: the order on the stage is known
+
+    const int space = static_cast<int>(Key::Space);
+    const int escape = static_cast<int>(Key::Escape);
+    dispatcher()->dispatchKeyEvent(Key::Space, true);
+    dispatcher()->dispatchKeyEvent(Key::Escape, true);
+    dispatcher()->dispatchKeyEvent(Key::Space, false);
+    const std::string s = std::to_string(space);
+    const std::string e = std::to_string(escape);
+    EXPECT_EQ(journal, (Journal{"first.down" + s, "overlay.down" + s, "screen.down" + s, "last.down" + s,
+                                "first.down" + e, "overlay.down" + e,  // the overlay keeps Escape
+                                "first.up" + s, "overlay.up" + s, "screen.up" + s, "last.up" + s}));
+
+    journal.clear();
+    overlay->removeFromParent();  // a node off the stage hears nothing
+    dispatcher()->dispatchKeyEvent(Key::Escape, true);
+    EXPECT_EQ(journal, (Journal{"first.down" + e, "screen.down" + e, "last.down" + e}));
+}
+
 }  // namespace

@@ -99,4 +99,46 @@ TEST_F(GLViewTouchTest, QueuedTouchesArriveNextFrameWithOneTouchPerFinger)
     EXPECT_FALSE(view->hasActiveTouches());
 }
 
+TEST_F(GLViewTouchTest, KeysArriveNextFrameOncePerPressAndTouchesBesideThePictureAreDropped)
+{
+    using Key = EventKeyboard::KeyCode;
+    std::vector<std::string> heard;
+    auto* keys = EventListenerKeyboard::create();
+    keys->onKeyPressed = [&](Key code, Event*) { heard.push_back("down" + std::to_string(static_cast<int>(code))); };
+    keys->onKeyReleased = [&](Key code, Event*) { heard.push_back("up" + std::to_string(static_cast<int>(code))); };
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(keys, 1);
+    GLView* view = Director::getInstance()->getOpenGLView();
+    const std::string space = std::to_string(static_cast<int>(Key::Space));
+    const std::string up = std::to_string(static_cast<int>(Key::UpArrow));
+
+    view->queueKey(Key::Space, true);
+    view->queueKey(Key::Space, true);  // auto-repeat, or the same key from a second device
+    view->queueKey(Key::UpArrow, false);  // never pressed
+    view->queueKey(Key::UpArrow, true);
+    EXPECT_TRUE(heard.empty());
+    step();
+    EXPECT_EQ(heard, (std::vector<std::string>{"down" + space, "down" + up}));
+    EXPECT_TRUE(view->isKeyHeld(Key::Space));
+    view->releaseHeldKeys();  // the window lost the keyboard
+    step();
+    EXPECT_EQ(heard, (std::vector<std::string>{"down" + space, "down" + up, "up" + space, "up" + up}));
+    EXPECT_FALSE(view->isKeyHeld(Key::Space));
+
+    std::vector<std::string> touches;
+    auto* listener = EventListenerTouchOneByOne::create();
+    listener->onTouchBegan = [&](Touch* touch, Event*) {
+        touches.push_back("began" + std::to_string(touch->getID()));
+        return true;
+    };
+    listener->onTouchEnded = [&](Touch* touch, Event*) { touches.push_back("ended" + std::to_string(touch->getID())); };
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+    view->setDrawableSize(1280, 960);  // bars of 320 pixels left and right
+    view->queueTouchInWindow(GLView::TouchPhase::Began, 1, 100, 480);  // in the left bar
+    view->queueTouchInWindow(GLView::TouchPhase::Ended, 1, 100, 480);
+    view->queueTouchInWindow(GLView::TouchPhase::Began, 2, 640, 480);  // in the picture...
+    view->queueTouchInWindow(GLView::TouchPhase::Ended, 2, 1200, 480);  // ...and let go beside it
+    step();
+    EXPECT_EQ(touches, (std::vector<std::string>{"began2", "ended2"}));
+}
+
 }  // namespace
