@@ -82,5 +82,20 @@ TEST_F(WindowShapeAndKeysTest, KeysPlayTheFlowAndARideGoesOnThroughAResize)
     EXPECT_EQ(game_->terminate(), 0);
 }
 
+// Without a window manager (Xvfb) the X window itself keeps its size, and leaving full screen
+// sends no new size; entering it, SDL reports the display's size, and the letterbox follows that.
+TEST_F(WindowShapeAndKeysTest, F11AndAltEnterToggleFullScreenAndTheLetterboxFollows)
+{
+    ASSERT_NO_FATAL_FAILURE(launch("640x960"));
+    expectKey("key F11", "D/SdlGLView: full screen on");
+    ASSERT_TRUE(game_->waitFor("drawable 1280x1024", 0, 5s)) << "full screen is the whole display";
+    expectKey("key alt+Return", "D/SdlGLView: full screen off");
+    expectKey("key Return", scene("GameScene"));
+    const auto start = game_->waitFor(scene("GameScene"), 0, 0s);
+    const auto off = game_->waitFor("full screen off", 0, 0s);
+    EXPECT_GT(start.index, off.index) << "Alt+Enter was taken for an Enter";
+    EXPECT_EQ(game_->terminate(), 0);
+}
+
 }  // namespace
 }  // namespace window_test
