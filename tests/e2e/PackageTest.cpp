@@ -44,10 +44,12 @@ TEST(PackageTest, TheDebInstallsIntoACleanRootAndRunsFromThere)
     ASSERT_FALSE(deb.empty()) << packed.out;
 
     const Outcome depends = run("dpkg-deb -f " + quoted(deb) + " Depends");
-    for (const char* package : {"libsdl2-2.0-0", "libsdl2-mixer-2.0-0", "libsdl2-ttf-2.0-0", "libbox2d2",
-                                "libsqlite3-0", "libgles2"}) {
+    for (const char* package : {"libsdl2-2.0-0", "libsdl2-mixer-2.0-0", "libsdl2-ttf-2.0-0", "libsqlite3-0",
+                                "libpugixml1v5", "libgles2", "libegl1", "libgl1-mesa-dri"}) {
         EXPECT_NE(depends.out.find(package), std::string::npos) << package << " not declared: " << depends.out;
     }
+    // Box2D is built into the binary: a package of it would be a needless (and wrong) dependency.
+    EXPECT_EQ(depends.out.find("box2d"), std::string::npos) << depends.out;
 
     ASSERT_EQ(run("dpkg-deb -x " + quoted(deb) + " " + quoted(dir / "root")).status, 0);
     const fs::path usr = dir / "root" / "usr";
