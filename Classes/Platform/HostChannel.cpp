@@ -47,16 +47,22 @@ void copyShareText(const HostCall& call)
 void openApps()
 {
     engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
-    if (view && view->openURL(DesktopHost::kAppsUrl)) HostNotice::show("Opened in your browser");
+    if (!view) return;
+    // Either way the player sees that the button did something.
+    HostNotice::show(view->openURL(DesktopHost::kAppsUrl) ? std::string("Opened in your browser")
+                                                         : std::string("No browser to open ") + DesktopHost::kAppsUrl);
 }
 
 void showLocalRanking()
 {
-    std::string text = "Best:";
+    // Only the places ridden; "1. 0m" in a narrow font reads as one point zero metres.
+    std::string text;
     for (int place = 1; place <= 3; ++place) {
-        text += "  " + std::to_string(place) + ". " + std::to_string(PrivateUserDefault::getNormalBestScore(place)) + "m";
+        const long long metres = PrivateUserDefault::getNormalBestScore(place);
+        if (metres <= 0) break;
+        text += (text.empty() ? "Best distances:  " : ",  ") + std::to_string(metres) + " m";
     }
-    HostNotice::show(text, kRankingSeconds);
+    HostNotice::show(text.empty() ? "No best distance yet" : text, kRankingSeconds);
 }
 
 /// What the desktop does for a call besides logging it.

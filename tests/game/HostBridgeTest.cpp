@@ -58,8 +58,9 @@ public:
     bool openURL(const std::string& url) override
     {
         urls.push_back(url);
-        return true;
+        return hasBrowser;
     }
+    bool hasBrowser = true;
     std::vector<std::string> texts;
     std::vector<std::string> urls;
 };
@@ -159,15 +160,21 @@ TEST_F(HostBridgeTest, OnAScreenTheDesktopHostOpensLinksShowsTheBestAndNoticesAS
 {
     ClipboardView* view = useClipboardView();
     runScene(engine::Scene::create());
+    rankingShowLeaderBoard(1);
+    EXPECT_EQ(HostNotice::current(), "No best distance yet");
     PrivateUserDefault::setNormalBestScore(1, 120);
     PrivateUserDefault::setNormalBestScore(2, 85);
 
     launchWebView("quelto_appinfo");
     showWallAd();
     EXPECT_EQ(view->urls, (std::vector<std::string>{DesktopHost::kAppsUrl, DesktopHost::kAppsUrl}));
+    EXPECT_EQ(HostNotice::current(), "Opened in your browser");
+    view->hasBrowser = false;
+    launchWebView("quelto_appinfo");
+    EXPECT_EQ(HostNotice::current(), std::string("No browser to open ") + DesktopHost::kAppsUrl);
 
     rankingShowLeaderBoard(1);
-    EXPECT_EQ(HostNotice::current(), "Best:  1. 120m  2. 85m  3. 0m");
+    EXPECT_EQ(HostNotice::current(), "Best distances:  120 m,  85 m") << "only the places ridden";
 
     launchTwitterWithMessage("I rode 123m");
     EXPECT_EQ(HostNotice::current(), "Copied to the clipboard") << "a new notice replaces the last";

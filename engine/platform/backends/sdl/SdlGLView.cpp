@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
+
+#include <unistd.h>
 
 #include "engine/base/Log.h"
 
@@ -157,8 +160,32 @@ void SdlGLView::swapBuffers()
 
 bool SdlGLView::setClipboardText(const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; }
 
+namespace {
+/// SDL hands links to xdg-open here and reports success even when there is no such program.
+bool canOpenLinks()
+{
+#if defined(__linux__) && !defined(__ANDROID__)
+    const char* path = SDL_getenv("PATH");
+    std::string dirs = path ? path : "";
+    for (std::size_t start = 0; start <= dirs.size();) {
+        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+        const std::string dir = dirs.substr(start, end - start);
+        if (!dir.empty() && access((dir + "/xdg-open").c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+#else
+    return true;
+#endif
+}
+}  // namespace
+
 bool SdlGLView::openURL(const std::string& url)
 {
+    if (!canOpenLinks()) {
+        log(LogPriority::Info, kTag, "cannot open %s: no xdg-open", url.c_str());
+        return false;
+    }
     if (SDL_OpenURL(url.c_str()) == 0) return true;
     log(LogPriority::Info, kTag, "cannot open %s: %s", url.c_str(), SDL_GetError());
     return false;
