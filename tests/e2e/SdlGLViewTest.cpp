@@ -2,12 +2,14 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "GlesFixture.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
+#include "engine/core/EventKeyboard.h"
 #include "engine/core/EventListener.h"
 #include "engine/core/Touch.h"
 #include "engine/platform/backends/sdl/SdlGLView.h"
@@ -50,6 +52,26 @@ void pushFinger(Uint32 type, SDL_FingerID finger, float x, float y)
     event.tfinger.fingerId = finger;
     event.tfinger.x = x;
     event.tfinger.y = y;
+    SDL_PushEvent(&event);
+}
+
+void pushKey(Uint32 type, SDL_Keycode key, Uint16 mod = KMOD_NONE, Uint8 repeat = 0)
+{
+    SDL_Event event{};
+    event.type = type;
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.key.repeat = repeat;
+    event.key.keysym.sym = key;
+    event.key.keysym.mod = mod;
+    SDL_PushEvent(&event);
+}
+
+void pushPad(Uint32 type, Uint8 button)
+{
+    SDL_Event event{};
+    event.type = type;
+    event.cbutton.button = button;
+    event.cbutton.state = type == SDL_CONTROLLERBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
     SDL_PushEvent(&event);
 }
 
@@ -181,6 +203,51 @@ TEST_F(SdlGLViewTest, BackgroundChangesAreReportedOnceEachInOrder)
         view()->pollEvents();
         EXPECT_EQ(view()->takeBackgroundChanges(), c.changes) << c.name;
     }
+}
+
+TEST_F(SdlGLViewTest, KeysAndPadButtonsBecomeGameKeysOncePerPress)
+{
+    using Key = EventKeyboard::KeyCode;
+    std::vector<std::string> heard;
+    auto* listener = EventListenerKeyboard::create();
+    listener->onKeyPressed = [&](Key code, Event*) { heard.push_back("down " + std::to_string(static_cast<int>(code))); };
+    listener->onKeyReleased = [&](Key code, Event*) { heard.push_back("up " + std::to_string(static_cast<int>(code))); };
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, -1);
+    const auto down = [](Key code) { return "down " + std::to_string(static_cast<int>(code)); };
+    const auto up = [](Key code) { return "up " + std::to_string(static_cast<int>(code)); };
+
+    pushKey(SDL_KEYDOWN, SDLK_SPACE);
+    pushKey(SDL_KEYDOWN, SDLK_SPACE, KMOD_NONE, 1);  // auto-repeat
+    pushKey(SDL_KEYDOWN, SDLK_a);                    // no use to the game
+    pushKey(SDL_KEYUP, SDLK_a);
+    pushKey(SDL_KEYUP, SDLK_SPACE);
+    pushKey(SDL_KEYDOWN, SDLK_UP);
+    pushKey(SDL_KEYUP, SDLK_UP);
+    pushKey(SDL_KEYDOWN, SDLK_KP_ENTER);
+    pushKey(SDL_KEYUP, SDLK_KP_ENTER);
+    pushKey(SDL_KEYDOWN, SDLK_ESCAPE);
+    pushKey(SDL_KEYUP, SDLK_ESCAPE);
+    pushPad(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_A);
+    pushPad(SDL_CONTROLLERBUTTONUP, SDL_CONTROLLER_BUTTON_A);
+    pushPad(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_B);
+    pushPad(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_START);
+    pushPad(SDL_CONTROLLERBUTTONUP, SDL_CONTROLLER_BUTTON_START);
+    frame();
+    EXPECT_EQ(heard, (std::vector<std::string>{down(Key::Space), up(Key::Space), down(Key::UpArrow), up(Key::UpArrow),
+                                               down(Key::Enter), up(Key::Enter), down(Key::Escape), up(Key::Escape),
+                                               down(Key::GamepadA), up(Key::GamepadA), down(Key::GamepadStart),
+                                               up(Key::GamepadStart)}));
+    EXPECT_TRUE(seen_.empty()) << "keys alone are no touches here (the game makes them one)";
+}
+
+TEST_F(SdlGLViewTest, WithoutXdgOpenALinkIsReportedUnopened)
+{
+    // SDL would hand the link to a program that is not there and call that a success.
+    const std::string path = SDL_getenv("PATH") ? SDL_getenv("PATH") : "";
+    setenv("PATH", "/nonexistent", 1);
+    const bool opened = view()->openURL("https://rolvena.example/apps");
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_FALSE(opened);
 }
 
 // The game is laid out for portrait phones from 3:4 to 21:9; any other window shows one of those
