@@ -88,16 +88,30 @@ double reduce(double x, int* quadrant)
     return ((x - k * kHalfPi1) - k * kHalfPi2) - k * kHalfPi3;
 }
 
-void sinCosD(double x, double* s, double* c)
+/// Which of sin and cos a caller wants: each kernel costs as much as the rest of the work.
+enum Want { kSin = 1, kCos = 2, kBoth = 3 };
+
+/// sin and cos of x, only those in `want` written. Zero, the angle of every body that never turns
+/// (the road, the rocks), skips the series: they would give exactly x and 1.
+void sinCosD(double x, double* s, double* c, int want)
 {
+    if (x == 0.0) {
+        *s = x;
+        *c = 1.0;
+        return;
+    }
     if (isNaN(x) || absolute(x) == kInf) {
         *s = *c = kNaN;
         return;
     }
     int quadrant = 0;
     const double r = reduce(x, &quadrant);
-    const double sr = sinKernel(r);
-    const double cr = cosKernel(r);
+    // The odd quadrants swap the kernels.
+    const bool swapped = (quadrant & 1) != 0;
+    const bool needSin = (want & (swapped ? kCos : kSin)) != 0;
+    const bool needCos = (want & (swapped ? kSin : kCos)) != 0;
+    const double sr = needSin ? sinKernel(r) : 0.0;
+    const double cr = needCos ? cosKernel(r) : 0.0;
     switch (quadrant) {
     case 0: *s = sr; *c = cr; break;
     case 1: *s = cr; *c = -sr; break;
@@ -215,21 +229,21 @@ bool isOddInteger(double y)
 float sin(float x)
 {
     double s = 0.0, c = 0.0;
-    sinCosD(x, &s, &c);
+    sinCosD(x, &s, &c, kSin);
     return static_cast<float>(s);
 }
 
 float cos(float x)
 {
     double s = 0.0, c = 0.0;
-    sinCosD(x, &s, &c);
+    sinCosD(x, &s, &c, kCos);
     return static_cast<float>(c);
 }
 
 void sincos(float x, float* s, float* c)
 {
     double sd = 0.0, cd = 0.0;
-    sinCosD(x, &sd, &cd);
+    sinCosD(x, &sd, &cd, kBoth);
     *s = static_cast<float>(sd);
     *c = static_cast<float>(cd);
 }

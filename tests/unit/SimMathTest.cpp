@@ -102,12 +102,6 @@ TEST(SimMathTest, SweepsStayWithinTwoUlpOfTheLibrary)
     const Sweep sweeps[] = {
         {"sin", -1000.0f, 1000.0f, unary(sm::sin, std::sin)},
         {"cos", -1000.0f, 1000.0f, unary(sm::cos, std::cos)},
-        {"sincos", -50.0f, 50.0f,
-         [](float x) {
-             float s = 0.0f, c = 0.0f;
-             sm::sincos(x, &s, &c);
-             return std::max(ulpDistance(s, sm::sin(x)), ulpDistance(c, sm::cos(x)));
-         }},
         {"asin", -1.0f, 1.0f, unary(sm::asin, std::asin)},
         {"log", 1e-6f, 1e6f, unary(sm::log, std::log)},
         {"exp", -87.0f, 88.0f, unary(sm::exp, std::exp)},
@@ -139,6 +133,23 @@ TEST(SimMathTest, SweepsStayWithinTwoUlpOfTheLibrary)
         }
         EXPECT_LE(worst, kMaxUlp) << s.what << " at " << worstAt;
     }
+}
+
+TEST(SimMathTest, SincosGivesTheBitsOfSinAndCos)
+{
+    // Box2D's rotations take sincos, the game's own code sin and cos: one angle must give one answer.
+    int differing = 0;
+    float firstAt = 0.0f;
+    auto check = [&](float x) {
+        float s = 0.0f, c = 0.0f;
+        sm::sincos(x, &s, &c);
+        if (sameBits(s, sm::sin(x)) && sameBits(c, sm::cos(x))) return;
+        if (differing++ == 0) firstAt = x;
+    };
+    for (float x : {0.0f, -0.0f, kPi / 4.0f, -kPi / 4.0f, kPi / 2.0f, kPi, 1e7f, -3e9f, 1e20f}) check(x);
+    constexpr int kSteps = 200000;
+    for (int i = 0; i <= kSteps; ++i) check(-2000.0f + 4000.0f * static_cast<float>(i) / kSteps);
+    EXPECT_EQ(differing, 0) << "first at " << firstAt;
 }
 
 TEST(SimMathTest, HugeAnglesStillGiveNumbersInRange)
