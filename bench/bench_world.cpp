@@ -27,6 +27,7 @@
 #include "GhostRider.h"
 #include "PrivateUserDefault.h"
 #include "RandomHelper.h"
+#include "ReplayRider.h"
 #include "RideViewBuilder.h"
 #include "RoadSprite.h"
 #include "RunArchive.h"
@@ -54,6 +55,7 @@ struct Totals {
     double frameSeconds = 0.0;
     double updateSeconds = 0.0;  // the frame's update phase: input, actions, updates, timers
     double stepSeconds = 0.0;
+    double ghostStepSeconds = 0.0;  // b2World::Step of the ghost's own world
     long long frames = 0;
     int runs = 0;
 };
@@ -145,6 +147,7 @@ public:
         queue(GLView::TouchPhase::Ended);
         director->mainLoop();
         world_ = scene->getGameLayer()->getWorld();
+        layer_ = scene->getGameLayer();
         down_ = false;
         frame_ = 0;
     }
@@ -157,6 +160,7 @@ public:
         double frame = 0.0;
         double update = 0.0;
         double step = 0.0;
+        double ghostStep = 0.0;
     };
     /// One frame as a player plays it.
     Timing frame()
@@ -166,10 +170,15 @@ public:
             down_ = want;
             queue(down_ ? GLView::TouchPhase::Began : GLView::TouchPhase::Ended);
         }
+        const GhostRider* ghost = layer_->getGhost();
+        const GameWorld* ghostWorld = ghost ? ghost->getRider()->getWorld() : nullptr;
+        const uint32_t ghostSteps = ghostWorld ? ghostWorld->getSteps() : 0;
         const auto start = std::chrono::steady_clock::now();
         Director::getInstance()->mainLoop();
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        return {seconds, Director::getInstance()->getLastUpdateSeconds(), world_->getLastStepSeconds()};
+        const bool ghostStepped = ghostWorld && ghostWorld->getSteps() != ghostSteps;
+        return {seconds, Director::getInstance()->getLastUpdateSeconds(), world_->getLastStepSeconds(),
+                ghostStepped ? ghostWorld->getLastStepSeconds() : 0.0};
     }
 
 private:
@@ -183,6 +192,7 @@ private:
     std::string writable_;
     std::unique_ptr<Autopilot> pilot_;
     GameWorld* world_ = nullptr;  // in the running scene
+    GameLayer* layer_ = nullptr;
     bool down_ = false;
     int frame_ = 0;
 };
@@ -203,6 +213,7 @@ Totals rideFrames(HeadlessGame& game)
         totals.frameSeconds += timing.frame;
         totals.updateSeconds += timing.update;
         totals.stepSeconds += timing.step;
+        totals.ghostStepSeconds += timing.ghostStep;
     }
     totals.frames = kRideFrames;
     return totals;
@@ -260,6 +271,8 @@ void BM_WorldRideWithGhost(benchmark::State& state)
             const Totals ride = rideFrames(game);
             Totals& sum = ghost ? gGhostTotals : gPlainTotals;
             sum.frameSeconds += ride.frameSeconds;
+            sum.stepSeconds += ride.stepSeconds;
+            sum.ghostStepSeconds += ride.ghostStepSeconds;
             sum.frames += ride.frames;
             if (ghost) state.SetIterationTime(ride.frameSeconds);
         }
@@ -419,6 +432,11 @@ int main(int argc, char** argv)
                 gTotals.updateSeconds / frames * 1e6, (gTotals.frameSeconds - gTotals.updateSeconds) / frames * 1e6);
     std::printf("whole frame (update and draw list) / physics step: %.2f\n", gTotals.frameSeconds / gTotals.stepSeconds);
     if (gGhostTotals.frames > 0) {
+        // A ghost steps a whole physics world of its own each frame: the ratio is at least 1 + its step / a plain frame.
+        const double ghostFrames = static_cast<double>(gGhostTotals.frames);
+        std::printf("ghost: %.1f us per frame more than without, %.1f us of it its physics step (a plain frame %.1f us)\n",
+                    (gGhostTotals.frameSeconds - gPlainTotals.frameSeconds) / ghostFrames * 1e6,
+                    gGhostTotals.ghostStepSeconds / ghostFrames * 1e6, gPlainTotals.frameSeconds / ghostFrames * 1e6);
         std::printf("ghost / no ghost: %.2f\n", gGhostTotals.frameSeconds / gPlainTotals.frameSeconds);
     }
     if (gReplaySize.steps > 0) {
