@@ -5,11 +5,12 @@
 #include <string>
 
 #include "GameScene.h"
-#include "GhostRider.h"
-#include "RunArchive.h"
 #include "GameWorld.h"
+#include "GhostRider.h"
 #include "InputLayer.h"
 #include "MainBackLayer.h"
+#include "RandomHelper.h"
+#include "RunArchive.h"
 #include "engine/action/ActionInstant.h"
 #include "engine/action/ActionInterval.h"
 #include "engine/base/Log.h"
@@ -70,11 +71,14 @@ bool GameLayer::init()
     input->setTouchDelegate(this);
     addChild(input, kTagInput, kTagInput);
 
+    const std::optional<RunReplay> best = GhostRider::isEnabled() ? RunArchive::getBestReplay() : std::nullopt;
+    // Racing the best run means riding its road: a run whose seed the launch left free takes the ghost's.
+    if (best && RandomHelper::nextRunSeedIsFree()) RandomHelper::setSeed(best->seed);
     world_ = GameWorld::createWorld(1.0f, 1.0f);
     if (!world_) return false;
     world_->setPosition(kWorldPosition + Vec2(0.0f, world_->getViewLift()));
     addChild(world_, kTagWorld, kTagWorld);
-    addGhost();
+    if (best) addGhost(*best);
 
     for (int set = 1; set <= kSets; ++set) {
         engine::Sprite* background =
@@ -111,12 +115,9 @@ void GameLayer::initBackgroundLayers()
     }
 }
 
-void GameLayer::addGhost()
+void GameLayer::addGhost(const RunReplay& best)
 {
-    if (!GhostRider::isEnabled()) return;
-    const std::optional<RunReplay> best = RunArchive::getBestReplay();
-    if (!best) return;
-    ghost_ = GhostRider::create(*best);
+    ghost_ = GhostRider::create(best);
     // Inside the world's node, so it scrolls with the road, behind the player's bicycle.
     if (ghost_) world_->addChild(ghost_, kGhostZ);
 }

@@ -12,6 +12,7 @@ class GameScene;
 class GameWorld;
 class GhostRider;
 class InputLayer;
+struct RunReplay;
 namespace engine {
 class Sprite;
 }
@@ -54,7 +55,7 @@ public:
 
 private:
     GameLayer() = default;
-    void addGhost();
+    void addGhost(const RunReplay& best);
 
     engine::Size winSize_;
     engine::Vec2 center_;

@@ -60,6 +60,12 @@ void RandomHelper::setRunSeedBase(std::optional<uint32_t> base)
     source().runsBegun = 0;
 }
 
+bool RandomHelper::nextRunSeedIsFree()
+{
+    const SharedSource& s = source();
+    return !(s.seedPending && s.seed) && !s.runBase;
+}
+
 uint32_t RandomHelper::beginRun()
 {
     SharedSource& s = source();

@@ -31,6 +31,8 @@ public:
     /// Runs number from 1 and ride seed base * 1000 + N (as the autopilot's runs); nullopt: every
     /// run draws a fresh seed from the system's entropy.
     static void setRunSeedBase(std::optional<uint32_t> base);
+    /// True when the next run would draw a fresh seed: no setSeed pending and no run seed base.
+    static bool nextRunSeedIsFree();
     /// Picks the seed of a run that starts now: the one set by setSeed since the last run, else the
     /// base's next, else a fresh one. Seeds the generator with it and tells the observer.
     static uint32_t beginRun();

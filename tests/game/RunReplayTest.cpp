@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,39 @@ TEST_F(RunReplayRideTest, TheGhostLeavesThePlayersRideUnchangedAndLeavesWhenItsR
     EXPECT_EQ(with.outOfStep, 0u) << "one ghost step to each of the player's";
     EXPECT_TRUE(with.ghostHidden);
     EXPECT_EQ(with.ghostSteps, best.steps) << "it rode its run to the crash, and no further";
+}
+
+TEST_F(RunReplayRideTest, WithTheGhostOnARunOfAFreeSeedRidesTheBestRunsRoad)
+{
+    const RunReplay best = ride(777).replay;
+    RunArchive::transact([&] { RunArchive::setBestRun(1, RunArchive::addRun(best)); });
+    PrivateUserDefault::setNormalBestScore(1, best.metres);
+    RandomHelper::setRunSeedBase(std::nullopt);
+    RandomHelper::clearSeed();
+
+    const struct {
+        const char* name;
+        bool ghost;
+        std::optional<uint32_t> chosen;  // a seed the launch fixed
+        bool ridesBest;
+    } cases[] = {
+        {"ghost off: a fresh seed", false, std::nullopt, false},
+        {"ghost on: the best run's road", true, std::nullopt, true},
+        {"ghost on, seed fixed: the fixed seed", true, 31u, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GhostRider::setEnabledForLaunch(c.ghost);
+        if (c.chosen) RandomHelper::setSeed(*c.chosen);
+        enterPlay();
+        const uint32_t seed = world_->getReplay().seed;
+        EXPECT_EQ(seed == best.seed, c.ridesBest) << seed;
+        if (c.chosen) {
+            EXPECT_EQ(seed, *c.chosen);
+        }
+        EXPECT_EQ(scene_->getGameLayer()->getGhost() != nullptr, c.ghost);
+    }
+    GhostRider::setEnabledForLaunch(false);
 }
 
 }  // namespace
