@@ -1,5 +1,4 @@
 // The road stream of the game world: laying, joining and choosing road pieces, and rocks.
-#include <cassert>
 #include <map>
 #include <string>
 
@@ -10,6 +9,7 @@
 #include "RoadSprite.h"
 #include "WorldTags.h"
 #include "CarSprite.h"
+#include "engine/base/Check.h"
 #include "engine/scene/Layer.h"
 
 using engine::Vec2;
@@ -27,6 +27,8 @@ constexpr float kFillDrop = 1135.5f;
 constexpr int kRockFromMetres = 251;
 constexpr float kRockChancePercent = 10.0f;
 const engine::Color4B kEarth(129, 67, 0, 255);
+constexpr const char* kTag = "GameWorld";
+constexpr const char* kReinstall = "the game's resources are missing or damaged: reinstall Rolvena";
 
 bool gRocksEnabled = true;
 int gForcedPiece = 0;
@@ -41,8 +43,9 @@ struct SurfaceEnds {
 
 SurfaceEnds surfaceEnds(int id)
 {
-    // The piece must be in both tables. Its ends are worked out once per loaded polygon list: parsing
-    // every point of a piece each time one is laid was a tenth of a riding frame's own work.
+    // makePiece checked that the piece is in both tables. Its ends are worked out once per loaded
+    // polygon list: parsing every point of a piece each time one is laid was a tenth of a riding
+    // frame's own work.
     struct Known {
         unsigned generation = 0;  // of the shape tables it was worked out from; 0: never
         SurfaceEnds ends;
@@ -50,7 +53,6 @@ SurfaceEnds surfaceEnds(int id)
     static std::map<int, Known> known;
     GB2ShapeCache* shapes = GB2ShapeCache::sharedGB2ShapeCache();
     const engine::ValueVector* polygons = shapes->findPolygons(bodyName(id));
-    assert(polygons && shapes->hasShape(bodyName(id)) && "road piece missing from the shape tables");
     if (!polygons) return SurfaceEnds{};
     Known& entry = known[id];
     if (entry.generation == shapes->getGeneration()) return entry.ends;
@@ -69,9 +71,13 @@ SurfaceEnds surfaceEnds(int id)
 
 RoadSprite* makePiece(int id)
 {
-    const Vec2 anchor = GB2ShapeCache::sharedGB2ShapeCache()->anchorPointForShape(bodyName(id));
+    const GB2ShapeCache* shapes = GB2ShapeCache::sharedGB2ShapeCache();
+    const std::string name = bodyName(id);
+    ENGINE_CHECK(shapes->hasShape(name) && shapes->findPolygons(name), kTag,
+                 "road piece %d (%s) missing from the shape tables; %s", id, name.c_str(), kReinstall);
+    const Vec2 anchor = shapes->anchorPointForShape(name);
     RoadSprite* piece = RoadSprite::createRoad(id, Vec2::ZERO, Vec2::ZERO, anchor);
-    assert(piece && "road piece picture missing");
+    ENGINE_CHECK(piece, kTag, "road piece %d: picture %s.png missing; %s", id, name.c_str(), kReinstall);
     return piece;
 }
 

@@ -197,6 +197,19 @@ TEST_F(RoadStreamTest, RocksComeFrom251MetresAndLandOnTheirPiece)
     EXPECT_NEAR(rest.y - 11.0f, surfaceAt(piece, rest.x), 1.0f) << "resting on the road at x " << rest.x;
 }
 
+TEST_F(RoadStreamTest, APieceMissingFromThePackageStopsTheGameNamingIt)
+{
+    // In every build type: the default one compiles `assert` out.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    enterPlay();
+    GameWorld::setForcedPiece(12);
+    engine::SpriteFrameCache::getInstance()->removeSpriteFrameByName("main_road_12.png");
+    EXPECT_DEATH(layOne(), "road piece 12: picture main_road_12.png missing; .*reinstall Rolvena");
+    GB2ShapeCache::sharedGB2ShapeCache()->reset();
+    EXPECT_DEATH(layOne(), "road piece 12 \\(main_road_12\\) missing from the shape tables; .*reinstall Rolvena");
+    GameWorld::setForcedPiece(0);
+}
+
 // Made-up pieces, so that the edge heights differ: each starts at its own height, one has no point at
 // its left edge, and lower points stand at both edges. The shape cache never forgets a road name, so
 // they are loaded in a process of their own.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/assets/FileUtils.h"
+#include "engine/base/Check.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 
@@ -23,14 +24,9 @@ std::string gLoading;
 
 [[noreturn]] void defaultAssert(const char* message)
 {
-    if (gLoading.empty()) {
-        engine::log(engine::LogPriority::Error, kTag, "Assert failed: %s", message);
-    } else {
-        engine::log(engine::LogPriority::Error, kTag,
-                    "Assert failed: %s (%s); the game's resources are missing or damaged: reinstall Rolvena", message,
-                    gLoading.c_str());
-    }
-    std::abort();
+    if (gLoading.empty()) engine::fatal(kTag, "Assert failed: %s", message);
+    engine::fatal(kTag, "Assert failed: %s (%s); the game's resources are missing or damaged: reinstall Rolvena",
+                  message, gLoading.c_str());
 }
 
 /// "NAME, searched in ROOT/a, ROOT/b, ... and ROOT".
