@@ -3,8 +3,6 @@
 #include <box2d/box2d.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdio>
 #include <limits>
 #include <set>
 #include <string>
@@ -15,7 +13,7 @@
 #include "RideFixture.h"
 #include "engine/assets/PlistReader.h"
 #include "engine/assets/SpriteFrameCache.h"
-#include "engine/storage/UserDefault.h"
+#include "engine/base/Ref.h"
 
 namespace {
 
@@ -211,9 +209,8 @@ TEST_F(RoadStreamTest, APieceMissingFromThePackageStopsTheGameNamingIt)
 }
 
 // Made-up pieces, so that the edge heights differ: each starts at its own height, one has no point at
-// its left edge, and lower points stand at both edges. The shape cache never forgets a road name, so
-// they are loaded in a process of their own.
-class RoadSurfacePointsTest : public EngineFixture {};
+// its left edge, and lower points stand at both edges. They replace the real road shapes.
+class RoadSurfacePointsTest : public RideFixture {};
 
 float leftEdge(int id)
 {
@@ -253,67 +250,39 @@ std::string madeUpRoads()
            bodies + "</dict></dict></plist>";
 }
 
-/// Runs in the death-test child: exits 0 when every piece joins, else prints what differs and exits 1.
-[[noreturn]] void layMadeUpPiecesAndExit()
+TEST_F(RoadSurfacePointsTest, APieceStartsAtTheHighestPointOfItsLeftEdgeWhereTheLastOneEnded)
 {
-    int failures = 0;
-    auto expectNear = [&failures](const char* what, int id, float actual, float expected) {
-        if (std::fabs(actual - expected) <= 1e-3f) return;
-        ++failures;
-        std::fprintf(stderr, "piece %d: %s is %f, expected %f\n", id, what, actual, expected);
-    };
-    engine::UserDefault::setFilePath("");
-    engine::UserDefault::destroyInstance();
-    for (const char* atlas : {"main_gameimage_1.plist", "main_gameimage_2.plist", "main_gameimage_load_1.plist",
-                              "main_gameimage_load_2.plist", "main_gameimage_load_3.plist"}) {
-        engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(atlas);
-    }
+    GB2ShapeCache* shapes = GB2ShapeCache::sharedGB2ShapeCache();
+    shapes->resetForTests();
     const std::string text = madeUpRoads();
     const engine::Value roads = engine::readPlist(text.data(), text.size(), "made_up_roads.plist");
-    GB2ShapeCache::sharedGB2ShapeCache()->addShapesWithDictionary(roads.asValueMap(), "made_up_roads.plist", 1, 1);
-    GB2ShapeCache::sharedGB2ShapeCache()->addShapesWithFile("player.plist", 1, 1);
+    shapes->addShapesWithDictionary(roads.asValueMap(), "made_up_roads.plist", 1, 1);
+    shapes->addShapesWithFile("player.plist", 1, 1);
     RandomHelper::setSeed(3);
 
-    GameWorld* world = GameWorld::createWorld(1.0f, 1.0f);
-    if (!world) {
-        std::fprintf(stderr, "no world\n");
-        std::_Exit(1);
-    }
-    world->retain();
+    const engine::RefPtr<GameWorld> world = GameWorld::createWorld(1.0f, 1.0f);
+    ASSERT_NE(world.get(), nullptr);
     const RoadSprite* first = world->getRoads().front();
-    expectNear("first y", 1, first->getPositionY(), kFirstPieceY);
-    expectNear("first endPos y", 1, first->getEndPos().y, kFirstPieceY + rightEdge(1) / 2.0f);
-    std::set<int> ids;
+    EXPECT_NEAR(first->getPositionY(), kFirstPieceY, 1e-3f);
+    EXPECT_NEAR(first->getEndPos().y, kFirstPieceY + rightEdge(1) / 2.0f, 1e-3f);
     while (world->getRoads().size() < 150) {
         world->getCar()->setPositionX(world->getRoads().back()->getPositionX());
         world->updateRoad();
     }
+    std::set<int> ids;
     const auto& laid = world->getRoads();
-    for (std::size_t i = 1; i < laid.size(); ++i) {
+    for (std::size_t i = 1; i < laid.size() && !HasFailure(); ++i) {
         const RoadSprite* previous = laid[i - 1];
         const RoadSprite* piece = laid[i];
         const int id = piece->getID();
+        SCOPED_TRACE(testing::Message() << "piece " << id);
         ids.insert(id);
         const float join = previous->getEndPos().y;
-        expectNear("startPos y", id, piece->getStartPos().y, join);
-        expectNear("y", id, piece->getPositionY(), join - leftEdge(id) / 2.0f);
-        expectNear("endPos y", id, piece->getEndPos().y, join - leftEdge(id) / 2.0f + rightEdge(id) / 2.0f);
+        EXPECT_NEAR(piece->getStartPos().y, join, 1e-3f);
+        EXPECT_NEAR(piece->getPositionY(), join - leftEdge(id) / 2.0f, 1e-3f);
+        EXPECT_NEAR(piece->getEndPos().y, join - leftEdge(id) / 2.0f + rightEdge(id) / 2.0f, 1e-3f);
     }
-    for (int needed : {7, 14}) {
-        if (!ids.count(needed)) {
-            ++failures;
-            std::fprintf(stderr, "piece %d (no point at its left edge) was never laid\n", needed);
-        }
-    }
-    if (failures == 0) std::fprintf(stderr, "made-up pieces joined\n");
-    std::fflush(stderr);
-    std::_Exit(failures == 0 ? 0 : 1);
-}
-
-TEST_F(RoadSurfacePointsTest, APieceStartsAtTheHighestPointOfItsLeftEdgeWhereTheLastOneEnded)
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(layMadeUpPiecesAndExit(), testing::ExitedWithCode(0), "made-up pieces joined");
+    EXPECT_EQ(ids.count(7) + ids.count(14), 2u) << "the pieces with no point at their left edge were laid";
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ protected:
                                   "help_gameimage.plist"}) {
             ASSERT_TRUE(engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(atlas)) << atlas;
         }
+        GB2ShapeCache::sharedGB2ShapeCache()->resetForTests();  // no shapes of an earlier test
         for (const char* shapes : {"player.plist", "road_1.plist", "road_2.plist", "road_3.plist"}) {
             GB2ShapeCache::sharedGB2ShapeCache()->addShapesWithFile(shapes, 1.0f, 1.0f);
         }
@@ -62,6 +63,7 @@ protected:
         SoundManager::destroyInstance();
         engine::UserDefault::destroyInstance();
         GameViewHelper::resetCache();
+        GB2ShapeCache::sharedGB2ShapeCache()->resetForTests();
     }
 
     std::size_t count(const std::string& entry) const

@@ -275,6 +275,14 @@ void GB2ShapeCache::reset()
     shapeObjects.clear();
 }
 
+void GB2ShapeCache::resetForTests()
+{
+    reset();
+    arrAnchorPoints.clear();
+    polygonsArray.clear();
+    ptmRatio = 32.0f;
+}
+
 void GB2ShapeCache::addShapesWithFile(const std::string& plist, float scaleX, float scaleY)
 {
     const std::string path = engine::FileUtils::getInstance()->fullPathForFilename(plist);

@@ -61,6 +61,9 @@ public:
     float getPtmRatio() const { return ptmRatio; }
     /// Forgets the bodies; the anchor and polygon tables keep their contents.
     void reset();
+    /// Forgets everything, the anchor and polygon tables too, so that one test's shapes do not reach
+    /// the next test in the same process.
+    void resetForTests();
     bool hasShape(const std::string& shape) const { return shapeObjects.count(shape) != 0; }
 
     /// Where a failed check goes. By default: the line "Assert failed: %s" and abort. The fuzzer
