@@ -17,6 +17,7 @@ enum class GameMode : int { Normal = 0, Premium = 1 };
 /// Commands of the pause overlay, answered by the play scene.
 class PauseDelegate {
 public:
+    virtual ~PauseDelegate() = default;
     virtual void restartTouched() {}
     virtual void titleTouched() {}
     virtual void moreAppsTouched() {}

@@ -35,6 +35,7 @@ public:
     /// A world that re-rides a replay of `seed`: no scene above it, silent, its own random stream,
     /// and it leaves the stored records alone (verification and the ghost).
     static GameWorld* createRide(uint32_t seed);
+    using engine::Node::init;
     virtual bool init(float carScale, float unused);
     virtual void touchBegan(engine::Vec2 point);
     virtual void touchMoved(engine::Vec2 point);

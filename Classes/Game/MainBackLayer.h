@@ -14,6 +14,7 @@ class Sprite;
 /// its strips. The two bands differ only in their picture and how fast they move.
 class MainBackLayer : public engine::Layer {
 public:
+    using engine::Layer::init;
     bool init(int set);
     void setSpeed(float speed) { speed_ = speed; }
     float getSpeed() const { return speed_; }

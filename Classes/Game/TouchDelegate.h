@@ -14,6 +14,7 @@ enum class TouchStatus : int { NoTouch = 1, TouchLeft = 2, TouchRight = 4 };
 /// What the touch layer reports to its owner. Every operation does nothing by default.
 class TouchDelegate {
 public:
+    virtual ~TouchDelegate() = default;
     virtual void setTouchStatus(TouchStatus) {}
     virtual void changeTouchStatus(TouchStatus) {}
     virtual void changeTouchMoved(engine::Vec2) {}

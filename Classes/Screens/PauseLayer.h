@@ -24,6 +24,7 @@ public:
 
     /// `delegate` is not owned and may be null. The play scene always passes false for `flag`.
     static PauseLayer* create(PauseDelegate* delegate, bool flag);
+    using ModalLayer::init;
     bool init(PauseDelegate* delegate, bool flag);
 
     PauseDelegate* getDelegate() const { return delegate_; }

@@ -22,7 +22,6 @@ using namespace engine;
 namespace {
 
 constexpr float kTolerance = 1e-3f;
-constexpr float kFrame = 1.0f / 60.0f;
 
 class ActionTest : public EngineFixture {
 protected:

@@ -28,6 +28,7 @@ public:
 
 private:
     B2DebugDrawLayer() = default;
+    using engine::Layer::init;
     bool init(b2World* world, float ptmRatio, int mode);
     /// Runs inside the render command, with the GL context current.
     void drawWorld(const engine::Mat4& modelViewProjection);

@@ -8,6 +8,7 @@
 class RoadSprite : public engine::Sprite {
 public:
     static RoadSprite* createRoad(int id, engine::Vec2 start, engine::Vec2 end, engine::Vec2 anchor);
+    using engine::Sprite::init;
     virtual bool init(int id, engine::Vec2 start, engine::Vec2 end, engine::Vec2 anchor);
 
     virtual int getID() const { return id_; }
