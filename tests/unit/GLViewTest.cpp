@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "support/EngineFixture.h"
+#include "engine/base/Ref.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListener.h"
@@ -16,7 +17,13 @@ namespace {
 
 constexpr float kTolerance = 1e-3f;
 
-TEST(GLViewTest, FixedWidthKeepsTheWidthAndRoundsTheHeightUp)
+// No frame runs here to drain what was autoreleased: the test does it, so the views are freed.
+class GLViewTest : public ::testing::Test {
+protected:
+    void TearDown() override { AutoreleasePool::getInstance()->drain(); }
+};
+
+TEST_F(GLViewTest, FixedWidthKeepsTheWidthAndRoundsTheHeightUp)
 {
     struct Case {
         Size frame;
@@ -41,7 +48,7 @@ TEST(GLViewTest, FixedWidthKeepsTheWidthAndRoundsTheHeightUp)
     }
 }
 
-TEST(GLViewTest, WindowPointsMapThroughTheLetterboxIntoDesignPoints)
+TEST_F(GLViewTest, WindowPointsMapThroughTheLetterboxIntoDesignPoints)
 {
     RefPtr<HeadlessGLView> view = HeadlessGLView::create("test", Size(640, 960));
     view->setDesignResolutionSize(320, 480, ResolutionPolicy::FIXED_WIDTH);
