@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <unistd.h>
 
 #include "engine/assets/FileUtils.h"
 #include "engine/core/Director.h"
@@ -127,7 +128,7 @@ protected:
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         Director::getInstance()->reset();
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::temp_directory_path() / "rolvena-e2e" / (std::string("platform.") + info->name());
+        dir_ = std::filesystem::temp_directory_path() / "rolvena-e2e" / (std::string("platform.") + info->name() + "." + std::to_string(getpid()));
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         FileUtils::getInstance()->setWritablePath(dir_.string() + "/");

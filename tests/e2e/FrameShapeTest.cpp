@@ -11,6 +11,7 @@
 #include <ostream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "ClearLayer.h"
 #include "GameApp.h"
@@ -57,7 +58,7 @@ protected:
         backend_ = std::make_unique<Gles2RenderBackend>(view_);
         director->setRenderBackend(backend_.get());
         const std::filesystem::path dir = std::filesystem::temp_directory_path() / "rolvena-e2e" /
-                                          (std::string("shapes-") + shape.name);
+                                          (std::string("shapes-") + shape.name + "." + std::to_string(getpid()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         FileUtils::getInstance()->setDefaultResourceRootPath(ROLVENA_RESOURCES_DIR);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
 
 #include "engine/assets/FileUtils.h"
 #include "engine/core/Director.h"
@@ -39,7 +40,7 @@ void GlesFixture::SetUp()
     for (char& c : name) {
         if (c == '/') c = '_';
     }
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "rolvena-e2e" / name;
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "rolvena-e2e" / (name + "." + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     scratchDir_ = dir.string() + "/";

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,7 +33,7 @@ std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
 TEST(PackageTest, TheDebInstallsIntoACleanRootAndRunsFromThere)
 {
-    const fs::path dir = fs::temp_directory_path() / "rolvena-e2e" / "package";
+    const fs::path dir = fs::temp_directory_path() / "rolvena-e2e" / ("package." + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "root");
     const Outcome packed = run("cd '" ROLVENA_BUILD_DIR "' && cpack -G DEB -B " + quoted(dir / "out"));
