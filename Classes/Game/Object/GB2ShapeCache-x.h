@@ -50,9 +50,9 @@ public:
     engine::Vec2 anchorPointForShape(const std::string& shape) const;
     std::map<std::string, engine::Vec2> getArrAnchorPoints() const { return arrAnchorPoints; }
     std::map<std::string, engine::ValueVector> getPolygonsArray() const { return polygonsArray; }
-    /// The entry of `shape` in the polygon table, read in place (no copy); nullptr when absent.
     /// Grows with every shape file added: what was worked out from the tables may be out of date.
     unsigned getGeneration() const { return generation; }
+    /// The entry of `shape` in the polygon table, read in place (no copy); nullptr when absent.
     const engine::ValueVector* findPolygons(const std::string& shape) const
     {
         const auto found = polygonsArray.find(shape);
