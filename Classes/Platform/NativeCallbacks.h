@@ -6,6 +6,7 @@ namespace NativeCallbacks {
 
 /// Custom events of the completion callbacks.
 constexpr const char* kHintEvent = "ShareDeHint";
+/// A placeholder name, left so because no screen listens for it (nor for kHintEvent).
 constexpr const char* kTweetEvent = "XXXXX";
 /// Seconds between the tweet's completion reaching the scene and its event.
 constexpr float kTweetEventDelay = 0.1f;
