@@ -373,7 +373,7 @@ double median(std::vector<long long> values)
 
 void rideStats(const char* title, Autopilot::Skill skill, bool rocks)
 {
-    GameWorld::setRocksEnabled(rocks);
+    GameWorld::setDevSwitches({.rocks = rocks});
     HeadlessGame game;
     std::printf("== %s: seeds 1-%d, at most %d frames\n", title, kStatsSeeds, kFrameLimit);
     std::vector<long long> metres;
@@ -407,7 +407,7 @@ void rideStats(const char* title, Autopilot::Skill skill, bool rocks)
         for (int bin : bins) std::printf(" %d", bin);
         std::printf("\n");
     }
-    GameWorld::setRocksEnabled(true);
+    GameWorld::resetDevSwitches();
 }
 
 }  // namespace

@@ -48,8 +48,20 @@ constexpr float kMarkerSignDrop = 100.0f;
 constexpr float kMarkerStarLift = 22.5f;
 constexpr int kDebugOverlayZ = 10000;  // above every other child, the crash smoke included
 
-int gDebugDrawMode = 0;
+GameWorld::DevSwitches& devSwitches()
+{
+    static GameWorld::DevSwitches switches;
+    return switches;
+}
 }  // namespace
+
+void GameWorld::setDevSwitches(const DevSwitches& switches)
+{
+    devSwitches() = switches;
+    if (switches.forcedPiece < 1 || switches.forcedPiece > 30) devSwitches().forcedPiece = 0;
+}
+
+const GameWorld::DevSwitches& GameWorld::getDevSwitches() { return devSwitches(); }
 
 GameWorld* GameWorld::createWorld(float carScale, float unused)
 {
@@ -130,16 +142,13 @@ bool GameWorld::initRun(uint32_t seed, float scale)
 
     if (isRide) return true;
     if (PrivateUserDefault::getNormalBestScore(1) >= 1) addBestMarker();
-    if (gDebugDrawMode != 0) {
-        if (auto* overlay = B2DebugDrawLayer::create(world, kPointsPerMeter, gDebugDrawMode)) {
+    if (const int mode = devSwitches().debugDrawMode; mode != 0) {
+        if (auto* overlay = B2DebugDrawLayer::create(world, kPointsPerMeter, mode)) {
             addChild(overlay, kDebugOverlayZ);
         }
     }
     return true;
 }
-
-void GameWorld::setDebugDrawMode(int mode) { gDebugDrawMode = mode; }
-int GameWorld::getDebugDrawMode() { return gDebugDrawMode; }
 
 void GameWorld::addBestMarker()
 {

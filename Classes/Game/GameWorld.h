@@ -79,16 +79,23 @@ public:
     GameScene* getGameScene() const;
     /// Set by the crash: which rule ended the run ("front wheel down", "tipped over", "frame on road").
     const char* getCrashReason() const { return crashReason; }
-    /// Development switch (--no-rocks): the rock draws still happen, but no rock is laid.
-    static void setRocksEnabled(bool enabled);
-    static bool getRocksEnabled();
-    /// Development switch (--piece N): every piece laid after the first ones is piece N (1-30), so
-    /// that one piece can be judged from a steady wheelie. 0, the default, draws them as usual.
-    static void setForcedPiece(int id);
-    /// Development switch (--debug-physics): a non-zero mode gives every world created from now on
-    /// a B2DebugDrawLayer in that mode (B2DebugDrawLayer::flagsForMode). 0, the default, attaches none.
-    static void setDebugDrawMode(int mode);
-    static int getDebugDrawMode();
+    /// Switches for judging the ride during development, the same for every world of the launch
+    /// (the launch's flags set them). The defaults are a player's game.
+    struct DevSwitches {
+        /// false (--no-rocks): the rock draws still happen, but no rock is laid.
+        bool rocks = true;
+        /// --piece N: every piece laid after the first ones is piece N (1-30), so that one piece can
+        /// be judged from a steady wheelie. 0 draws them as usual.
+        int forcedPiece = 0;
+        /// --debug-physics: a non-zero mode gives every world created from then on a
+        /// B2DebugDrawLayer in that mode (B2DebugDrawLayer::flagsForMode). 0 attaches none.
+        int debugDrawMode = 0;
+    };
+    /// A forced piece outside 1-30 is taken as 0.
+    static void setDevSwitches(const DevSwitches& switches);
+    static const DevSwitches& getDevSwitches();
+    /// Back to a player's game.
+    static void resetDevSwitches() { setDevSwitches(DevSwitches{}); }
     /// Time spent in b2World::Step during the last update, in seconds (benchmarks read it).
     double getLastStepSeconds() const { return lastStepSeconds; }
 

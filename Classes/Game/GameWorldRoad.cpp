@@ -30,9 +30,6 @@ const engine::Color4B kEarth(129, 67, 0, 255);
 constexpr const char* kTag = "GameWorld";
 constexpr const char* kReinstall = "the game's resources are missing or damaged: reinstall Rolvena";
 
-bool gRocksEnabled = true;
-int gForcedPiece = 0;
-
 std::string bodyName(int id) { return "main_road_" + std::to_string(id); }
 
 /// The highest surface point at each edge of a piece, in file units.
@@ -141,7 +138,8 @@ void GameWorld::updateRoad()
     const Vec2 lastEnd = last->getEndPos();
     if (last->getPositionX() - car->getPositionX() >= kRideWidth * kLayAheadViews) return;
 
-    const int id = gForcedPiece != 0 ? gForcedPiece : getRandomRoad();
+    const int forced = getDevSwitches().forcedPiece;
+    const int id = forced != 0 ? forced : getRandomRoad();
     RoadSprite* piece = makePiece(id);
     const SurfaceEnds ends = surfaceEnds(id);
     Vec2 s(0.0f, ends.start.y * kFileToPoints);
@@ -155,7 +153,7 @@ void GameWorld::updateRoad()
     layPiece(piece, s, e);
     addFill(piece);
 
-    if (isSetItemInRoad(id) && gRocksEnabled) {
+    if (isSetItemInRoad(id) && getDevSwitches().rocks) {
         ItemSprite* rock = ItemSprite::createItem();
         if (!rock) return;
         const engine::Rect box = piece->getBoundingBox();
@@ -190,10 +188,6 @@ int GameWorld::getRandomRoad()
     }
     return r <= 30 ? getNormalGroup() : getHardGroup();
 }
-
-void GameWorld::setRocksEnabled(bool enabled) { gRocksEnabled = enabled; }
-bool GameWorld::getRocksEnabled() { return gRocksEnabled; }
-void GameWorld::setForcedPiece(int id) { gForcedPiece = id >= 1 && id <= 30 ? id : 0; }
 
 int GameWorld::getEasyGroup() { return RandomHelper::getRandInt(1, 10); }
 int GameWorld::getNormalGroup() { return RandomHelper::getRandInt(11, 20); }

@@ -406,9 +406,8 @@ int main(int argc, char** argv)
     files->setDefaultResourceRootPath(resourceRoot());
     engine::logDebug(kTag, "resources in %s", resourceRoot().c_str());
     files->setWritablePath(options.dataDir);
-    GameWorld::setRocksEnabled(!options.noRocks);
-    GameWorld::setDebugDrawMode(options.debugPhysics);
-    GameWorld::setForcedPiece(options.piece);
+    GameWorld::setDevSwitches(
+        {.rocks = !options.noRocks, .forcedPiece = options.piece, .debugDrawMode = options.debugPhysics});
     if (!options.verifyPath.empty()) return verifyFile(options);
     if (!options.exportBestPath.empty()) return exportBest(options);
     if (options.verifyBest) return verifyBest(options);

@@ -43,7 +43,7 @@ class WorldDebugOverlayTest : public ScreenFixture {
 protected:
     void TearDown() override
     {
-        GameWorld::setDebugDrawMode(0);
+        GameWorld::resetDevSwitches();
         ScreenFixture::TearDown();
     }
 
@@ -77,7 +77,7 @@ protected:
 
 TEST_F(WorldDebugOverlayTest, OffByDefaultSoNothingIsQueuedForDrawing)
 {
-    ASSERT_EQ(GameWorld::getDebugDrawMode(), 0);
+    ASSERT_EQ(GameWorld::getDevSwitches().debugDrawMode, 0);
     GameWorld* world = startRide();
     ASSERT_NE(world, nullptr);
     step(30);
@@ -87,7 +87,7 @@ TEST_F(WorldDebugOverlayTest, OffByDefaultSoNothingIsQueuedForDrawing)
 
 TEST_F(WorldDebugOverlayTest, ModeSetBeforeCreationAttachesOneOverlayOnTopAndItRidesHeadless)
 {
-    GameWorld::setDebugDrawMode(9);
+    GameWorld::setDevSwitches({.debugDrawMode = 9});
     GameWorld* world = startRide();
     ASSERT_NE(world, nullptr);
     const std::vector<B2DebugDrawLayer*> overlays = overlaysOf(world);
@@ -107,11 +107,11 @@ TEST_F(WorldDebugOverlayTest, ModeSetBeforeCreationAttachesOneOverlayOnTopAndItR
 
 TEST_F(WorldDebugOverlayTest, ModeZeroAgainStopsAttachingToNewWorlds)
 {
-    GameWorld::setDebugDrawMode(3);
+    GameWorld::setDevSwitches({.debugDrawMode = 3});
     GameWorld* first = GameWorld::createWorld(1.0f, 1.0f);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(overlaysOf(first).size(), 1u);
-    GameWorld::setDebugDrawMode(0);
+    GameWorld::setDevSwitches({.debugDrawMode = 0});
     GameWorld* second = GameWorld::createWorld(1.0f, 1.0f);
     ASSERT_NE(second, nullptr);
     EXPECT_TRUE(overlaysOf(second).empty());

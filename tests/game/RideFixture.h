@@ -27,13 +27,13 @@ protected:
     {
         ScreenFixture::SetUp();
         RandomHelper::setSeed(kSeed);
-        GameWorld::setRocksEnabled(true);
+        GameWorld::resetDevSwitches();
     }
 
     void TearDown() override
     {
         RandomHelper::clearSeed();
-        GameWorld::setRocksEnabled(true);
+        GameWorld::resetDevSwitches();
         ScreenFixture::TearDown();
     }
 

@@ -108,7 +108,7 @@ TEST_F(RoadStreamTest, TheFirstThreePiecesStartWithPieceOneAndContinueOneSurface
 
 TEST_F(RoadStreamTest, EveryPieceOfTheCatalogueJoinsThePieceBeforeIt)
 {
-    GameWorld::setRocksEnabled(false);
+    GameWorld::setDevSwitches({.rocks = false});
     enterPlay();
     std::set<int> seen;
     for (int laid = 0; laid < 400 && seen.size() < 30; ++laid) {
@@ -200,12 +200,12 @@ TEST_F(RoadStreamTest, APieceMissingFromThePackageStopsTheGameNamingIt)
     // In every build type: the default one compiles `assert` out.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     enterPlay();
-    GameWorld::setForcedPiece(12);
+    GameWorld::setDevSwitches({.forcedPiece = 12});
     engine::SpriteFrameCache::getInstance()->removeSpriteFrameByName("main_road_12.png");
     EXPECT_DEATH(layOne(), "road piece 12: picture main_road_12.png missing; .*reinstall Rolvena");
     GB2ShapeCache::sharedGB2ShapeCache()->reset();
     EXPECT_DEATH(layOne(), "road piece 12 \\(main_road_12\\) missing from the shape tables; .*reinstall Rolvena");
-    GameWorld::setForcedPiece(0);
+    GameWorld::resetDevSwitches();
 }
 
 // Made-up pieces, so that the edge heights differ: each starts at its own height, one has no point at
