@@ -1,5 +1,5 @@
 // A player for the one-touch control: it sees what a player sees on the screen and only
-// presses or releases. Used by headless runs, benchmarks and the ride model.
+// presses or releases. Used by headless runs and benchmarks.
 #pragma once
 
 #include <array>
