@@ -3,16 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "BicycleDef.h"
 #include "SimMath.h"
 
 namespace {
 
 constexpr float kPi = 3.14159265f;
 constexpr float kDegPerRad = 180.0f / kPi;
-constexpr float kControlStep = 0.1f;     // rad/s per frame while held or released
-constexpr float kStartVelocity = 1.2f;   // rad/s at each touch before the wheelie
-constexpr float kReleaseFloor = -2.0f;
-constexpr float kNoReturnDeg = 60.0f;    // past this a release no longer lowers the rate
+// The control as the game applies it, which a player learns.
+constexpr BicycleDef kBicycle;
+constexpr float kControlStep = kBicycle.controlStep;     // rad/s per frame while held or released
+constexpr float kStartVelocity = kBicycle.touchStartRate;  // rad/s at each touch before the wheelie
+constexpr float kReleaseFloor = kBicycle.releaseMinRate;
+constexpr float kNoReturnDeg = -kBicycle.releaseMaxTiltDeg;  // nose-up; past it a release no longer lowers the rate
 constexpr float kWheelBasePt = 42.0f;
 
 // Expert riding.

@@ -28,10 +28,6 @@ constexpr float kStep = 1.0f / 60.0f;  // s, whatever the frame time
 constexpr int kVelocityIterations = 8;
 constexpr int kPositionIterations = 1;
 constexpr float kGravity = -10.0f;            // m/s^2
-constexpr float kTouchStartVelocity = 1.2f;   // rad/s, reset by touches before the wheelie
-constexpr float kControlStep = 0.1f;          // rad/s per frame
-constexpr float kReleaseMinVelocity = -2.0f;  // rad/s
-constexpr float kReleaseMaxTilt = -60.0f;     // degrees; beyond it releasing no longer pulls the nose down
 constexpr float kTipOverRotation = -89.0f;    // degrees
 constexpr float kPointsPerScoreMetre = 80.0f;
 constexpr float kRockThrowX = 15.0f;  // m/s, rear wheel
@@ -238,14 +234,15 @@ void GameWorld::update(float /*dt*/)
         }
     }
 
+    const BicycleDef& bicycle = car->getDef();
     if (isTouching && !car->getIsDead()) {
-        angularVelocity += kControlStep;
+        angularVelocity += bicycle.controlStep;
         gas();
         car->getCarBody()->SetAngularVelocity(angularVelocity);
     } else {
         if (front <= 0) {
-            if (car->getRotation() > kReleaseMaxTilt && angularVelocity > kReleaseMinVelocity) {
-                angularVelocity -= kControlStep;
+            if (car->getRotation() > bicycle.releaseMaxTiltDeg && angularVelocity > bicycle.releaseMinRate) {
+                angularVelocity -= bicycle.controlStep;
             }
             if (!car->getIsDead()) car->getCarBody()->SetAngularVelocity(angularVelocity);
         }
@@ -373,7 +370,7 @@ void GameWorld::touchBegan(Vec2 /*point*/)
     recordTouch(true);
     isTouching = true;
     if (!isWheelieStarted) {
-        angularVelocity = kTouchStartVelocity;
+        angularVelocity = car->getDef().touchStartRate;
         if (contactListener->getRightWheelContact() <= 0) isWheelieStarted = true;
         if (!isWheelieStarted) isTouchedOnce = true;
     }
@@ -387,7 +384,7 @@ void GameWorld::touchEnded(Vec2 /*point*/)
     isTouching = false;
     isTouchedOnce = true;
     if (!isWheelieStarted) {
-        angularVelocity = kTouchStartVelocity;
+        angularVelocity = car->getDef().touchStartRate;
         if (contactListener->getRightWheelContact() <= 0) isWheelieStarted = true;
     }
     engine::logDebug("GameWorld", "velocity %f", angularVelocity);

@@ -19,19 +19,14 @@ constexpr float kStartLift = 24.5f;               // points above bottom - 50, a
 constexpr float kRearWheelX = -20.0f;             // points from the frame's centre, at scale 1
 constexpr float kFrontWheelX = 22.0f;
 constexpr float kWheelY = -30.0f;
-constexpr float kWheelRadius = 0.4296875f;        // m, 13.75 points
-constexpr float kWheelDensity = 10.0f;
-constexpr float kWheelFriction = 0.85f;
-constexpr float kRearGravityScale = 5.0f;
-constexpr float kMotorMaxTorque = 3.0f;
-constexpr float kReleaseDamping = 6.5f;
 constexpr float kDeathFade = 0.6f;                // s
 constexpr float kSmokeDelay = 0.1f;               // s per smoke frame
 }  // namespace
 
-CarSprite* CarSprite::createCar()
+CarSprite* CarSprite::createCar(const BicycleDef& def)
 {
     auto* car = new CarSprite();
+    car->def = def;
     if (car->init()) {
         car->autorelease();
         return car;
@@ -49,9 +44,6 @@ CarSprite::~CarSprite()
 bool CarSprite::init()
 {
     if (!initWithSpriteFrameName("main_player_1.png")) return false;
-    frequencyHz = 10.0f;
-    dampingRatio = 0.7f;
-    gasSpeed = 30.0f;
     bottom = 0.0f;
     isDead = false;
     animationFromPlist("main_effect_smoke_", kSmokeDelay, 6, 1, 6, "effect");
@@ -103,7 +95,7 @@ void CarSprite::createBody()
     wheelRightSprite->setScale(s);
     wheelRightSprite->setPosition(p.x + s * kFrontWheelX, p.y + s * kWheelY);
 
-    wheelLeftBody = createWheel(wheelLeftSprite, kRearGravityScale);
+    wheelLeftBody = createWheel(wheelLeftSprite, def.rearGravityScale);
     wheelRightBody = createWheel(wheelRightSprite, 1.0f);
     leftJoint = createWheelJoint(wheelLeftBody);
     rightJoint = createWheelJoint(wheelRightBody);
@@ -111,19 +103,19 @@ void CarSprite::createBody()
 
 b2Body* CarSprite::createWheel(engine::Sprite* sprite, float gravityScale)
 {
-    b2BodyDef def;
-    def.type = b2_dynamicBody;
-    def.position = toMetres(sprite->getPosition());
-    def.gravityScale = gravityScale;
-    def.userData.pointer = reinterpret_cast<uintptr_t>(sprite);
-    b2Body* body = world->CreateBody(&def);
+    b2BodyDef bodyDef;
+    bodyDef.type = b2_dynamicBody;
+    bodyDef.position = toMetres(sprite->getPosition());
+    bodyDef.gravityScale = gravityScale;
+    bodyDef.userData.pointer = reinterpret_cast<uintptr_t>(sprite);
+    b2Body* body = world->CreateBody(&bodyDef);
 
     b2CircleShape circle;
-    circle.m_radius = getScale() * kWheelRadius;
+    circle.m_radius = getScale() * def.wheelRadius;
     b2FixtureDef fixture;
     fixture.shape = &circle;
-    fixture.density = kWheelDensity;
-    fixture.friction = kWheelFriction;
+    fixture.density = def.wheelDensity;
+    fixture.friction = def.wheelFriction;
     fixture.restitution = 0.0f;
     body->CreateFixture(&fixture);
     return body;
@@ -131,14 +123,15 @@ b2Body* CarSprite::createWheel(engine::Sprite* sprite, float gravityScale)
 
 b2Joint* CarSprite::createWheelJoint(b2Body* wheel)
 {
-    b2WheelJointDef def;
-    def.Initialize(carBody, wheel, wheel->GetPosition(), b2Vec2(0.0f, 1.0f));
-    def.enableMotor = true;
-    def.maxMotorTorque = kMotorMaxTorque;
-    def.motorSpeed = 0.0f;
+    b2WheelJointDef joint;
+    joint.Initialize(carBody, wheel, wheel->GetPosition(), b2Vec2(0.0f, 1.0f));
+    joint.enableMotor = true;
+    joint.maxMotorTorque = def.motorMaxTorque;
+    joint.motorSpeed = 0.0f;
     // Both bodies have their fixtures (and so their masses) by now, as the conversion needs.
-    b2LinearStiffness(def.stiffness, def.damping, frequencyHz, dampingRatio, def.bodyA, def.bodyB);
-    return world->CreateJoint(&def);
+    b2LinearStiffness(joint.stiffness, joint.damping, def.suspensionHz, def.suspensionDamping, joint.bodyA,
+                      joint.bodyB);
+    return world->CreateJoint(&joint);
 }
 
 void CarSprite::gas()
@@ -149,15 +142,15 @@ void CarSprite::gas()
     }
     isGas = true;
     isReleased = false;
-    if (!isDead && wheelLeftBody) wheelLeftBody->SetAngularVelocity(-gasSpeed);
+    if (!isDead && wheelLeftBody) wheelLeftBody->SetAngularVelocity(-def.gasSpeed);
 }
 
 void CarSprite::unTouch()
 {
     isGas = false;
     if (!isReleased) {
-        if (wheelLeftBody) wheelLeftBody->SetAngularDamping(kReleaseDamping);
-        if (wheelRightBody) wheelRightBody->SetAngularDamping(kReleaseDamping);
+        if (wheelLeftBody) wheelLeftBody->SetAngularDamping(def.releaseDamping);
+        if (wheelRightBody) wheelRightBody->SetAngularDamping(def.releaseDamping);
     }
     if (carBody && carBody->GetLinearVelocity().x <= 0.0f) {
         if (wheelLeftBody) wheelLeftBody->SetAngularDamping(0.0f);

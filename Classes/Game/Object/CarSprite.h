@@ -2,6 +2,7 @@
 
 #include <box2d/box2d.h>
 
+#include "BicycleDef.h"
 #include "engine/scene/Sprite.h"
 
 class AnimateComponent;
@@ -14,8 +15,9 @@ class Animation;
 /// The rear wheel is the left one, the front wheel the right one; it rides towards +x.
 class CarSprite : public engine::Sprite {
 public:
-    static CarSprite* createCar();
+    static CarSprite* createCar(const BicycleDef& def = BicycleDef{});
     bool init() override;
+    const BicycleDef& getDef() const { return def; }
 
     virtual b2Body* getCarBody() const { return carBody; }
     virtual void setCarBody(b2Body* body) { carBody = body; }
@@ -64,9 +66,7 @@ private:
     b2Joint* createWheelJoint(b2Body* wheel);
 
     b2World* world = nullptr;
-    float frequencyHz = 10.0f;
-    float dampingRatio = 0.7f;
-    float gasSpeed = 30.0f;  // rad/s, rear wheel while driving
+    BicycleDef def;
     b2Joint* leftJoint = nullptr;
     b2Joint* rightJoint = nullptr;
     bool isGas = false;
