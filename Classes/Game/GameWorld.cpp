@@ -2,20 +2,25 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 
 #include "B2DebugDrawLayer.h"
 #include "CarSprite.h"
+#include "GB2ShapeCache-x.h"
 #include "GameLayer.h"
 #include "GameScene.h"
 #include "ItemSprite.h"
 #include "MyContactListener.h"
 #include "PhysicsScale.h"
 #include "PrivateUserDefault.h"
+#include "RandomHelper.h"
 #include "RoadSprite.h"
+#include "RoadSurface.h"
 #include "SoundManager.h"
 #include "WorldTags.h"
 #include "engine/action/ActionEase.h"
 #include "engine/action/ActionInterval.h"
+#include "engine/base/Check.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/scene/Layer.h"
@@ -43,6 +48,29 @@ constexpr float kMarkerLift = 50.0f;          // points above the view height
 constexpr float kMarkerSignDrop = 100.0f;
 constexpr float kMarkerStarLift = 22.5f;
 constexpr int kDebugOverlayZ = 10000;  // above every other child, the crash smoke included
+
+// Road stream.
+constexpr int kFirstPieces = 3;
+constexpr float kLayAheadViews = 1.5f;    // a piece is laid when the last one is closer than this
+constexpr float kFillHeight = 1136.0f;
+constexpr float kFillDrop = 1135.5f;
+constexpr int kRockFromMetres = 251;
+constexpr float kRockChancePercent = 10.0f;
+const engine::Color4B kEarth(129, 67, 0, 255);
+constexpr const char* kTag = "GameWorld";
+constexpr const char* kReinstall = "the game's resources are missing or damaged: reinstall Rolvena";
+
+RoadSprite* makePiece(int id)
+{
+    const GB2ShapeCache* shapes = GB2ShapeCache::sharedGB2ShapeCache();
+    const std::string name = "main_road_" + std::to_string(id);
+    ENGINE_CHECK(shapes->hasShape(name) && shapes->findPolygons(name), kTag,
+                 "road piece %d (%s) missing from the shape tables; %s", id, name.c_str(), kReinstall);
+    const Vec2 anchor = shapes->anchorPointForShape(name);
+    RoadSprite* piece = RoadSprite::createRoad(id, Vec2::ZERO, Vec2::ZERO, anchor);
+    ENGINE_CHECK(piece, kTag, "road piece %d: picture %s.png missing; %s", id, name.c_str(), kReinstall);
+    return piece;
+}
 
 GameWorld::DevSwitches& devSwitches()
 {
@@ -388,4 +416,118 @@ void GameWorld::touchEnded(Vec2 /*point*/)
         if (contactListener->getRightWheelContact() <= 0) isWheelieStarted = true;
     }
     engine::logDebug("GameWorld", "velocity %f", angularVelocity);
+}
+
+// Road stream: laying and choosing road pieces, and rocks.
+
+engine::LayerColor* GameWorld::makeFill(RoadSprite* piece)
+{
+    if (isRide) return nullptr;  // only drawn; a ride is never shown
+    const engine::Rect box = piece->getBoundingBox();
+    auto* fill = engine::LayerColor::create(kEarth, box.size.width, kFillHeight);
+    fill->setPosition(box.getMinX() - 0.5f, box.getMinY() - kFillDrop);
+    addChild(fill, kTagFill, kTagFill);
+    return fill;
+}
+
+void GameWorld::addFill(RoadSprite* piece) { fills.push_back(makeFill(piece)); }
+
+void GameWorld::layPiece(RoadSprite* piece, Vec2 s, Vec2 e)
+{
+    piece->setStartPos(s);
+    piece->setEndPos(e);
+    addChild(piece, kTagRoad, kTagRoad);
+    piece->setWorld(world);
+    piece->createBody();
+    roads.push_back(piece);
+}
+
+void GameWorld::loadMap()
+{
+    Vec2 s;
+    Vec2 e;
+    for (int i = 0; i < kFirstPieces; ++i) {
+        const int id = i == 0 ? 1 : RandomHelper::getRandInt(1, 10);
+        RoadSprite* piece = makePiece(id);
+        const RoadSurface& surface = roadSurface(id);
+        if (i == 0) {
+            s = surface.start;
+            e = surface.end;
+            piece->setPosition(0.0f, kRideHeight * kRoadHeightRatio);
+            e.y += kRideHeight * kRoadHeightRatio;
+        } else {
+            // Joined as the stream joins, but the ends' x count whole widths from the first piece's.
+            const PieceJoin join = joinAfter(roads.back()->getEndPos(), surface);
+            piece->setPosition(join.position);
+            e.x -= kPieceOverlap;
+            s.y = join.start.y;
+            e.y = join.end.y;
+        }
+        layPiece(piece, s, e);
+        s.x += kPieceWidth;
+        e.x += kPieceWidth;
+        addFill(piece);
+    }
+}
+
+void GameWorld::updateRoad()
+{
+    RoadSprite* last = roads.back();
+    const Vec2 lastEnd = last->getEndPos();
+    if (last->getPositionX() - car->getPositionX() >= kRideWidth * kLayAheadViews) return;
+
+    const int forced = getDevSwitches().forcedPiece;
+    const int id = forced != 0 ? forced : getRandomRoad();
+    RoadSprite* piece = makePiece(id);
+    const PieceJoin join = joinAfter(lastEnd, roadSurface(id));
+    piece->setPosition(join.position);
+    layPiece(piece, join.start, join.end);
+    addFill(piece);
+
+    if (isSetItemInRoad(id) && getDevSwitches().rocks) {
+        ItemSprite* rock = ItemSprite::createItem();
+        if (!rock) return;
+        const engine::Rect box = piece->getBoundingBox();
+        rock->setPosition(RandomHelper::getRandomFloat(box.getMinX(), box.getMaxX()),
+                          box.getMaxY() + rock->getBoundingBox().size.height);
+        rock->setWorld(world);
+        rock->createBody();
+        addChild(rock, kTagRock, kTagRock);
+        items.push_back(rock);
+    }
+}
+
+int GameWorld::getRandomRoad()
+{
+    struct Band {
+        long long upTo;   // metres, inclusive
+        int easyBelow;    // easy when r <= this
+        int secondDraw;   // 0: the normal/hard choice uses r itself
+        int normalBelow;  // normal when the deciding draw <= this
+    };
+    // By distance: easy pieces early, more hard pieces later.
+    static constexpr Band kBands[] = {
+        {50, 70, 0, 100}, {100, 40, 60, 50}, {150, 30, 70, 40}, {200, 20, 80, 50}, {300, 20, 80, 30},
+    };
+    const long long m = currentScore();
+    const int r = RandomHelper::getRandInt(1, 100);
+    for (const Band& band : kBands) {
+        if (m > band.upTo) continue;
+        if (r <= band.easyBelow) return getEasyGroup();
+        const int q = band.secondDraw ? RandomHelper::getRandInt(1, band.secondDraw) : r;
+        return q <= band.normalBelow ? getNormalGroup() : getHardGroup();
+    }
+    return r <= 30 ? getNormalGroup() : getHardGroup();
+}
+
+int GameWorld::getEasyGroup() { return RandomHelper::getRandInt(1, 10); }
+int GameWorld::getNormalGroup() { return RandomHelper::getRandInt(11, 20); }
+int GameWorld::getHardGroup() { return RandomHelper::getRandInt(21, 30); }
+
+bool GameWorld::isSetItemInRoad(int /*id*/)
+{
+    const long long m = currentScore();
+    const int r = RandomHelper::getRandInt(1, 100);
+    itemChance = m >= kRockFromMetres ? kRockChancePercent : 0.0f;
+    return static_cast<float>(r) <= itemChance;
 }
