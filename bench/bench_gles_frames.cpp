@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "AutoPlayer.h"
 #include "GameApp.h"
+#include "ScreenPlayer.h"
 #include "SpriteScene.h"
 #include "engine/assets/FileUtils.h"
 #include "engine/core/Director.h"
@@ -144,9 +144,9 @@ void BM_GlesGameRide(benchmark::State& state)
     }
     GameApp app;
     app.applicationDidFinishLaunching();
-    AutoPlayer::Options options;
+    ScreenPlayer::Options options;
     options.runs = 1000000;  // keeps riding: title, ride, result, retry, ...
-    AutoPlayer player(options);
+    ScreenPlayer player(options);
     Director* director = Director::getInstance();
     uint64_t frame = 0;
     for (auto _ : state) {

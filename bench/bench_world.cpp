@@ -17,7 +17,6 @@
 #include <utility>
 #include <vector>
 
-#include "AutoPlayer.h"
 #include "Autopilot.h"
 #include "CarSprite.h"
 #include "GB2ShapeCache-x.h"
@@ -31,6 +30,7 @@
 #include "RideViewBuilder.h"
 #include "RoadSprite.h"
 #include "RunArchive.h"
+#include "ScreenPlayer.h"
 #include "SoundManager.h"
 #include "engine/assets/FileUtils.h"
 #include "engine/assets/SpriteFrameCache.h"
@@ -289,7 +289,7 @@ void BM_ReplaySize(benchmark::State& state)
     gReplaySize = ReplaySize{};
     for (auto _ : state) {
         for (int run = 1; run <= kReplaySizeRuns; ++run) {
-            const RunReplay replay = rideToCrash(game, AutoPlayer::runSeed(kFirstSeed, run));
+            const RunReplay replay = rideToCrash(game, ScreenPlayer::runSeed(kFirstSeed, run));
             gReplaySize.bytes += replay.format().size();
             gReplaySize.steps += replay.steps;
         }
@@ -329,7 +329,7 @@ std::pair<const RoadSprite*, float> pieceAt(const GameWorld& world, float x)
 
 RunEnd rideOnce(HeadlessGame& game, uint32_t seed, Autopilot::Skill skill)
 {
-    game.startRun(AutoPlayer::runSeed(seed, 1), skill);
+    game.startRun(ScreenPlayer::runSeed(seed, 1), skill);
     RunEnd end;
     std::vector<int> hits;
     std::size_t rocks = 0;

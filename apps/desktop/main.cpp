@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "AutoPlayer.h"
 #include "CommandLine.h"
 #include "GameApp.h"
 #include "GameScene.h"
@@ -19,6 +18,7 @@
 #include "ReplayRider.h"
 #include "RunArchive.h"
 #include "RunReplay.h"
+#include "ScreenPlayer.h"
 #include "TouchRecording.h"
 #include "engine/assets/FileUtils.h"
 #include "engine/base/Log.h"
@@ -111,12 +111,12 @@ public:
             }
         }
         if (!options_.autopilot.empty()) {
-            AutoPlayer::Options pilot;
+            ScreenPlayer::Options pilot;
             pilot.skill = options_.autopilot == "novice" ? Autopilot::Skill::Novice : Autopilot::Skill::Expert;
             pilot.seed = options_.seedGiven ? options_.seed : RandomHelper::freshSeed();
             pilot.runs = options_.runs;
             pilot.print = printLine;
-            autoPlayer_ = std::make_unique<AutoPlayer>(std::move(pilot));
+            screenPlayer_ = std::make_unique<ScreenPlayer>(std::move(pilot));
         } else if (options_.replayPath.empty() && options_.seedGiven) {
             // A player's runs follow from the seed as the autopilot's do; without one each run
             // draws a fresh seed.
@@ -124,7 +124,7 @@ public:
         }
         // Every run's seed is written down when its road is laid, so that a replay lays it again.
         if (recorder_) RandomHelper::setRunSeedObserver([this](uint32_t seed) { recordSeed(seed); });
-        if (!options_.replayPath.empty() || (!autoPlayer_ && recorder_)) {
+        if (!options_.replayPath.empty() || (!screenPlayer_ && recorder_)) {
             runLog_.emplace(printLine);
         }
         return 0;
@@ -161,13 +161,13 @@ public:
                 }
             }
         }
-        if (autoPlayer_) autoPlayer_->beforeFrame(frame);
+        if (screenPlayer_) screenPlayer_->beforeFrame(frame);
     }
 
     void afterFrame()
     {
         ++framesRun_;
-        if (autoPlayer_) autoPlayer_->afterFrame(currentFrame());
+        if (screenPlayer_) screenPlayer_->afterFrame(currentFrame());
         if (runLog_) runLog_->observe();
         if (!options_.replayPath.empty() && replayer_.isDone()) {
             const bool riding = runLog_ && runLog_->framesRiding() > 0;
@@ -186,7 +186,7 @@ public:
     {
         RandomHelper::setRunSeedObserver(nullptr);
         if (recorder_) recorder_->close();
-        if (autoPlayer_) printLine(autoPlayer_->log().summary());
+        if (screenPlayer_) printLine(screenPlayer_->log().summary());
         if (runLog_ && !options_.replayPath.empty()) printLine(runLog_->summary());
     }
 
@@ -213,7 +213,7 @@ private:
     const CommandLineOptions& options_;
     TouchReplayer replayer_;
     std::unique_ptr<TouchRecorder> recorder_;
-    std::unique_ptr<AutoPlayer> autoPlayer_;
+    std::unique_ptr<ScreenPlayer> screenPlayer_;
     std::optional<RunLog> runLog_;
     bool attached_ = false;
     uint64_t framesRun_ = 0;

@@ -1,7 +1,4 @@
-#include "AutoPlayer.h"
-
-#include <algorithm>
-#include <cstdio>
+#include "ScreenPlayer.h"
 
 #include "ClearLayer.h"
 #include "GameLayer.h"
@@ -42,13 +39,13 @@ GameWorld* worldOf(GameScene* play)
 
 }  // namespace
 
-AutoPlayer::AutoPlayer(Options options) : options_(std::move(options)), log_(options_.print) {}
+ScreenPlayer::ScreenPlayer(Options options) : options_(std::move(options)), log_(options_.print) {}
 
-AutoPlayer::~AutoPlayer() = default;
+ScreenPlayer::~ScreenPlayer() = default;
 
-uint32_t AutoPlayer::runSeed(uint32_t seed, int number) { return seed * 1000u + static_cast<uint32_t>(number); }
+uint32_t ScreenPlayer::runSeed(uint32_t seed, int number) { return seed * 1000u + static_cast<uint32_t>(number); }
 
-void AutoPlayer::tap(const Vec2& point)
+void ScreenPlayer::tap(const Vec2& point)
 {
     engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
     if (!view) return;
@@ -57,7 +54,7 @@ void AutoPlayer::tap(const Vec2& point)
     tapStage_ = 1;
 }
 
-void AutoPlayer::press(bool down)
+void ScreenPlayer::press(bool down)
 {
     if (down == fingerDown_) return;
     engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
@@ -68,7 +65,7 @@ void AutoPlayer::press(bool down)
     fingerDown_ = down;
 }
 
-void AutoPlayer::seedNextRun(uint64_t frame)
+void ScreenPlayer::seedNextRun(uint64_t frame)
 {
     ++runsStarted_;
     const uint32_t seed = runSeed(options_.seed, runsStarted_);
@@ -77,7 +74,7 @@ void AutoPlayer::seedNextRun(uint64_t frame)
     if (options_.onSeed) options_.onSeed(frame, seed);
 }
 
-void AutoPlayer::beforeFrame(uint64_t frame)
+void ScreenPlayer::beforeFrame(uint64_t frame)
 {
     frame_ = frame;
     if (finished_) return;
@@ -105,7 +102,7 @@ void AutoPlayer::beforeFrame(uint64_t frame)
     }
 }
 
-void AutoPlayer::onTitle(engine::Scene* title)
+void ScreenPlayer::onTitle(engine::Scene* title)
 {
     if (actedOnScene_ || sceneFrames_ < kTitleWaitFrames) return;
     if (runsStarted_ >= options_.runs) {
@@ -121,7 +118,7 @@ void AutoPlayer::onTitle(engine::Scene* title)
     tap(centreOnScreen(start));
 }
 
-void AutoPlayer::onPlay(GameScene* play)
+void ScreenPlayer::onPlay(GameScene* play)
 {
     if (!play->getIsGameStart()) {
         if (!actedOnScene_ && sceneFrames_ >= kTapStartWaitFrames) {
@@ -146,7 +143,7 @@ void AutoPlayer::onPlay(GameScene* play)
     press(pilot_->decide(buildRideView(*world, static_cast<int>(riding))));
 }
 
-void AutoPlayer::onResult(engine::Scene* result)
+void ScreenPlayer::onResult(engine::Scene* result)
 {
     if (actedOnScene_ || sceneFrames_ < kResultWaitFrames) return;
     auto* layer = dynamic_cast<ClearLayer*>(result->getChildByTag(1));
@@ -165,4 +162,4 @@ void AutoPlayer::onResult(engine::Scene* result)
     tap(centreOnScreen(items[1]));
 }
 
-void AutoPlayer::afterFrame(uint64_t /*frame*/) { log_.observe(); }
+void ScreenPlayer::afterFrame(uint64_t /*frame*/) { log_.observe(); }

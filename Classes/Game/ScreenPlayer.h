@@ -20,7 +20,7 @@ class Scene;
 /// drawn, taps to start, rides with the autopilot (press and release only), taps retry on the result
 /// screen, for the given number of runs, then asks the director to end. Each run is seeded before
 /// the tap that creates it, so run N of seed S is the same every time.
-class AutoPlayer {
+class ScreenPlayer {
 public:
     struct Options {
         Autopilot::Skill skill = Autopilot::Skill::Expert;
@@ -31,8 +31,8 @@ public:
         /// Called with (frame, seed) whenever a run's seed is set (the recorder writes it down).
         std::function<void(uint64_t, uint32_t)> onSeed;
     };
-    explicit AutoPlayer(Options options);
-    ~AutoPlayer();
+    explicit ScreenPlayer(Options options);
+    ~ScreenPlayer();
 
     /// Call before every frame: decides this frame's touches.
     void beforeFrame(uint64_t frame);
