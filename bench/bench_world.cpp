@@ -132,7 +132,7 @@ public:
     void startRun(uint32_t seed, Autopilot::Skill skill = Autopilot::Skill::Expert)
     {
         RandomHelper::setSeed(seed);
-        pilot_ = std::make_unique<Autopilot>(skill, seed);
+        pilot_ = Autopilot::create(skill, seed);
         Director* director = Director::getInstance();
         GameScene* scene = GameScene::createWithGameMode(GameMode::Normal);
         if (director->getRunningScene()) {

@@ -70,7 +70,7 @@ void ScreenPlayer::seedNextRun(uint64_t frame)
     ++runsStarted_;
     const uint32_t seed = runSeed(options_.seed, runsStarted_);
     RandomHelper::setSeed(seed);
-    pilot_ = std::make_unique<Autopilot>(options_.skill, seed);
+    pilot_ = Autopilot::create(options_.skill, seed);
     if (options_.onSeed) options_.onSeed(frame, seed);
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Autopilot.h"
+#include "ExpertRider.h"
 #include "ItemSprite.h"
 #include "PrivateUserDefault.h"
 #include "RideFixture.h"
@@ -310,7 +310,7 @@ protected:
         RandomHelper::setSeed(seed);
         enterPlay();
         startRun();
-        Autopilot pilot(Autopilot::Skill::Expert, seed);
+        ExpertRider pilot(seed);
         RunRecord run;
         const RoadSprite* lastPiece = nullptr;
         bool down = false;

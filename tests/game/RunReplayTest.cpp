@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Autopilot.h"
 #include "CarSprite.h"
+#include "ExpertRider.h"
 #include "GhostRider.h"
 #include "PrivateUserDefault.h"
 #include "ReplayRider.h"
@@ -139,7 +139,7 @@ protected:
         RandomHelper::setSeed(seed);
         enterPlay();
         startRun();
-        Autopilot pilot(Autopilot::Skill::Expert, seed);
+        ExpertRider pilot(seed);
         Ride out;
         bool down = false;
         std::size_t next = 0;

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "Autopilot.h"
+#include "ExpertRider.h"
 #include "ItemSprite.h"
 #include "RideFixture.h"
 #include "RideViewBuilder.h"
@@ -60,7 +60,7 @@ protected:
         RandomHelper::setSeed(kGoldenSeed);
         enterPlay();
         startRun();
-        Autopilot pilot(Autopilot::Skill::Expert, kGoldenSeed);
+        ExpertRider pilot(kGoldenSeed);
         Outcome out;
         bool down = false;
         const ItemSprite* newest = nullptr;
