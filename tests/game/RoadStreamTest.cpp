@@ -3,6 +3,7 @@
 #include <box2d/box2d.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <set>
 #include <string>
@@ -11,6 +12,7 @@
 #include "ItemSprite.h"
 #include "PrivateUserDefault.h"
 #include "RideFixture.h"
+#include "RideViewBuilder.h"
 #include "engine/assets/PlistReader.h"
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/base/Ref.h"
@@ -252,6 +254,12 @@ std::string madeUpRoads()
 
 TEST_F(RoadSurfacePointsTest, APieceStartsAtTheHighestPointOfItsLeftEdgeWhereTheLastOneEnded)
 {
+    {
+        // The rider's view reads the real surfaces first; it must not keep them once they are replaced.
+        const engine::RefPtr<GameWorld> real = GameWorld::createWorld(1.0f, 1.0f);
+        ASSERT_NE(real.get(), nullptr);
+        ASSERT_TRUE(std::isfinite(roadSurfaceAt(*real, 320.0f)));
+    }
     GB2ShapeCache* shapes = GB2ShapeCache::sharedGB2ShapeCache();
     shapes->resetForTests();
     const std::string text = madeUpRoads();
@@ -283,6 +291,13 @@ TEST_F(RoadSurfacePointsTest, APieceStartsAtTheHighestPointOfItsLeftEdgeWhereThe
         EXPECT_NEAR(piece->getEndPos().y, join - leftEdge(id) / 2.0f + rightEdge(id) / 2.0f, 1e-3f);
     }
     EXPECT_EQ(ids.count(7) + ids.count(14), 2u) << "the pieces with no point at their left edge were laid";
+    for (std::size_t i = 1; i < laid.size() && !HasFailure(); ++i) {  // the start piece overlaps the first
+        const int id = laid[i]->getID();
+        const float middle = (leftEdge(id) + rightEdge(id)) / 2.0f;  // file units, halfway along
+        EXPECT_NEAR(roadSurfaceAt(*world, laid[i]->getPositionX() + 320.0f), laid[i]->getPositionY() + middle / 2.0f,
+                    1e-3f)
+            << "the rider's view of piece " << id;
+    }
 }
 
 }  // namespace
