@@ -1,5 +1,6 @@
 #include "engine/assets/Image.h"
 
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -14,7 +15,13 @@ namespace engine {
 namespace {
 constexpr const char* kLogTag = "assets";
 constexpr int kChannels = 4;  // always decoded to RGBA8
+std::atomic<uint64_t> gDecodedBytes{0};
 }  // namespace
+
+uint64_t Image::decodedBytes()
+{
+    return gDecodedBytes.load(std::memory_order_relaxed);
+}
 
 bool Image::loadFromMemory(const uint8_t* data, std::size_t size, const std::string& sourceName)
 {
@@ -34,6 +41,7 @@ bool Image::loadFromMemory(const uint8_t* data, std::size_t size, const std::str
     height = h;
     const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * kChannels;
     rgba.assign(pixels, pixels + bytes);
+    gDecodedBytes.fetch_add(bytes, std::memory_order_relaxed);
     stbi_image_free(pixels);
     return true;
 }
@@ -51,6 +59,23 @@ bool Image::loadFromFile(const std::string& fullPath)
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) data.insert(data.end(), chunk, chunk + got);
     std::fclose(file);
     return loadFromMemory(data.data(), data.size(), fullPath);
+}
+
+bool Image::readSize(const std::string& fullPath, int& width, int& height)
+{
+    int channels = 0;
+    if (stbi_info(fullPath.c_str(), &width, &height, &channels) == 1 && width > 0 && height > 0) return true;
+    log(LogPriority::Error, kLogTag, "image %s: cannot read its size (%s)", fullPath.c_str(), stbi_failure_reason());
+    return false;
+}
+
+void Image::premultiply()
+{
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        const unsigned alpha = rgba[i + 3];
+        if (alpha == 255) continue;
+        for (std::size_t c = 0; c < 3; ++c) rgba[i + c] = static_cast<uint8_t>((rgba[i + c] * alpha + 127) / 255);
+    }
 }
 
 bool Image::savePNG(const std::string& path, int width, int height, const uint8_t* rgba)

@@ -134,7 +134,8 @@ std::string withPngExtension(const std::string& plist)
 }
 
 /// The atlas's texture: next to the plist first, then through the search paths; cached by its name.
-Texture2D* loadAtlasTexture(const std::string& plist, const std::string& fullPath, const std::string& name)
+Texture2D* loadAtlasTexture(const std::string& plist, const std::string& fullPath, const std::string& name,
+                            bool premultiplied)
 {
     FileUtils* files = FileUtils::getInstance();
     std::string path = folderOf(fullPath) + name;
@@ -143,7 +144,7 @@ Texture2D* loadAtlasTexture(const std::string& plist, const std::string& fullPat
         log(LogPriority::Error, kLogTag, "atlas %s: texture %s not found", plist.c_str(), name.c_str());
         return nullptr;
     }
-    return TextureCache::getInstance()->addImageWithKey(path, name);
+    return TextureCache::getInstance()->addImageWithKey(path, name, premultiplied);
 }
 
 }  // namespace
@@ -202,7 +203,9 @@ bool SpriteFrameCache::addFramesFromAtlas(const std::string& plist, const std::s
     } else {
         const Value* named = find(meta, "textureFileName");
         const std::string name = named && !named->asString().empty() ? named->asString() : withPngExtension(plist);
-        texture = loadAtlasTexture(plist, fullPath, name);
+        // Packed with premultiplied colours: nothing left to do at load.
+        const Value* premultiplied = find(meta, "premultiplyAlpha");
+        texture = loadAtlasTexture(plist, fullPath, name, premultiplied && premultiplied->asBool());
     }
     if (!texture) return false;
 

@@ -9,6 +9,21 @@ namespace engine {
 
 namespace {
 constexpr const char* kLogTag = "assets";
+
+/// Decodes the file on whichever thread asks; logs and gives nothing when it cannot.
+Texture2D::PixelSource decoder(const std::string& path, bool premultiplied)
+{
+    return [path, premultiplied] {
+        Image image;
+        if (!image.loadFromFile(path)) return Texture2D::Pixels{};
+        if (!premultiplied) image.premultiply();
+        Texture2D::Pixels pixels;
+        pixels.width = image.width;
+        pixels.height = image.height;
+        pixels.rgba = std::move(image.rgba);
+        return pixels;
+    };
+}
 }  // namespace
 
 TextureCache* TextureCache::getInstance()
@@ -23,7 +38,7 @@ Texture2D* TextureCache::addImage(const std::string& filename)
     return addImageWithKey(filename, filename);
 }
 
-Texture2D* TextureCache::addImageWithKey(const std::string& filename, const std::string& key)
+Texture2D* TextureCache::addImageWithKey(const std::string& filename, const std::string& key, bool premultiplied)
 {
     if (Texture2D* cached = getTextureForKey(key)) return cached;
     const std::string path = FileUtils::getInstance()->fullPathForFilename(filename);
@@ -31,14 +46,12 @@ Texture2D* TextureCache::addImageWithKey(const std::string& filename, const std:
         log(LogPriority::Error, kLogTag, "texture %s: file not found", filename.c_str());
         return nullptr;
     }
-    Image image;
-    if (!image.loadFromFile(path)) return nullptr;
-    Texture2D* texture = Texture2D::createWithPixels(image.width, image.height, std::move(image.rgba), key);
-    if (texture == nullptr) {
-        log(LogPriority::Error, kLogTag, "texture %s: cannot create a %d x %d texture", filename.c_str(), image.width,
-            image.height);
-        return nullptr;
-    }
+    // Only the size now: the pixels are decoded when a drawing backend first needs them.
+    int width = 0;
+    int height = 0;
+    if (!Image::readSize(path, width, height)) return nullptr;
+    Texture2D* texture = Texture2D::createDeferred(width, height, decoder(path, premultiplied), key);
+    if (texture == nullptr) return nullptr;
     texture->retain();
     textures_[key] = texture;
     return texture;

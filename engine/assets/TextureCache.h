@@ -12,11 +12,13 @@ class Texture2D;
 class TextureCache {
 public:
     static TextureCache* getInstance();
-    /// Loads on first use; nullptr (one log line) when the file is missing or broken.
+    /// Reads the size on first use (the pixels are decoded when first drawn); nullptr (one log
+    /// line) when the file is missing or not a picture.
     Texture2D* addImage(const std::string& filename);
     /// Loads `filename` (resolved like addImage) unless `key` is cached, and caches it under `key`.
     /// Atlases use it: the texture next to "loading/x.plist" is cached as the name the plist gives.
-    Texture2D* addImageWithKey(const std::string& filename, const std::string& key);
+    /// `premultiplied`: the file's colours are already multiplied by their alpha.
+    Texture2D* addImageWithKey(const std::string& filename, const std::string& key, bool premultiplied = false);
     Texture2D* getTextureForKey(const std::string& key) const;
     void removeTextureForKey(const std::string& key);
     void removeTexture(Texture2D* texture);

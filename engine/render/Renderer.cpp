@@ -7,6 +7,7 @@
 namespace engine {
 
 namespace {
+constexpr uint32_t kGlZero = 0;
 constexpr uint32_t kGlOne = 1;
 constexpr uint32_t kGlOneMinusSrcAlpha = 0x0303;
 }  // namespace
@@ -14,6 +15,7 @@ constexpr uint32_t kGlOneMinusSrcAlpha = 0x0303;
 const BlendFunc BlendFunc::ALPHA_PREMULTIPLIED{kGlOne, kGlOneMinusSrcAlpha};
 // With premultiplied colours, adding the source needs no alpha factor.
 const BlendFunc BlendFunc::ADDITIVE{kGlOne, kGlOne};
+const BlendFunc BlendFunc::DISABLED{kGlOne, kGlZero};
 
 void Renderer::beginFrame(const Size& designSize)
 {

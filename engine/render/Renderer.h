@@ -28,6 +28,8 @@ struct BlendFunc {
     bool operator==(const BlendFunc& o) const { return src == o.src && dst == o.dst; }
     static const BlendFunc ALPHA_PREMULTIPLIED;
     static const BlendFunc ADDITIVE;
+    /// Source replaces destination: the backend turns blending off (opaque art).
+    static const BlendFunc DISABLED;
 };
 
 /// What a frame draws, in painter's order. Quads with the same texture, program and blend that

@@ -1,5 +1,8 @@
 #include "engine/render/Texture2D.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <utility>
 
 #include "engine/base/Log.h"
@@ -10,6 +13,14 @@ namespace engine {
 namespace {
 uint32_t gNextTextureId = 1;
 void (*gBackendDeleter)(uint32_t) = nullptr;
+std::atomic<uint64_t> gHeldPixelBytes{0};
+
+// A browser build without threads decodes on first use.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+bool gWorkerEnabled = false;
+#else
+bool gWorkerEnabled = true;
+#endif
 
 bool sizeMatches(int width, int height, const std::vector<uint8_t>& rgba, const std::string& key)
 {
@@ -17,6 +28,33 @@ bool sizeMatches(int width, int height, const std::vector<uint8_t>& rgba, const 
     log(LogPriority::Error, "Texture2D", "%s: %dx%d does not match %zu bytes of pixels", key.c_str(), width, height,
         rgba.size());
     return false;
+}
+
+constexpr uint8_t kOpaqueAlpha = 255;
+
+Texture2D::Opacity opacityOf(const Texture2D::Pixels& pixels)
+{
+    Texture2D::Opacity opacity;
+    opacity.rowFirst.reserve(static_cast<std::size_t>(pixels.height) + 1);
+    for (int y = 0; y < pixels.height; ++y) {
+        opacity.rowFirst.push_back(static_cast<uint32_t>(opacity.runs.size()));
+        const uint8_t* row = pixels.rgba.data() + static_cast<std::size_t>(y) * pixels.width * 4;
+        int x = 0;
+        while (x < pixels.width) {
+            while (x < pixels.width && row[x * 4 + 3] != kOpaqueAlpha) ++x;
+            const int begin = x;
+            while (x < pixels.width && row[x * 4 + 3] == kOpaqueAlpha) ++x;
+            if (x > begin) opacity.runs.emplace_back(static_cast<uint16_t>(begin), static_cast<uint16_t>(x));
+        }
+    }
+    opacity.rowFirst.push_back(static_cast<uint32_t>(opacity.runs.size()));
+    return opacity;
+}
+
+Texture2D* registered(Texture2D* texture)
+{
+    texture->autorelease();
+    return texture;
 }
 }  // namespace
 
@@ -36,15 +74,31 @@ Texture2D* Texture2D::createWithPremultipliedPixels(int width, int height, std::
     auto* texture = new Texture2D();
     texture->width_ = width;
     texture->height_ = height;
-    texture->pixels_ = std::move(rgba);
+    texture->holdPixels(std::move(rgba));
     texture->key_ = std::move(key);
     texture->id_ = gNextTextureId++;
-    texture->autorelease();
-    return texture;
+    return registered(texture);
+}
+
+Texture2D* Texture2D::createDeferred(int width, int height, PixelSource source, std::string key)
+{
+    if (width <= 0 || height <= 0 || !source) {
+        log(LogPriority::Error, "Texture2D", "%s: no pixels to come (%dx%d)", key.c_str(), width, height);
+        return nullptr;
+    }
+    auto* texture = new Texture2D();
+    texture->width_ = width;
+    texture->height_ = height;
+    texture->source_ = std::move(source);
+    texture->key_ = std::move(key);
+    texture->id_ = gNextTextureId++;
+    return registered(texture);
 }
 
 Texture2D::~Texture2D()
 {
+    if (pending_.valid()) pending_.wait();
+    holdPixels({});
     if (backendHandle != 0 && gBackendDeleter) gBackendDeleter(backendHandle);
 }
 
@@ -54,18 +108,114 @@ Size Texture2D::getContentSize() const
     return {static_cast<float>(width_) / scale, static_cast<float>(height_) / scale};
 }
 
+void Texture2D::holdPixels(std::vector<uint8_t> rgba) const
+{
+    gHeldPixelBytes.fetch_sub(pixels_.size(), std::memory_order_relaxed);
+    pixels_ = std::move(rgba);
+    gHeldPixelBytes.fetch_add(pixels_.size(), std::memory_order_relaxed);
+}
+
+const std::vector<uint8_t>& Texture2D::loadPixels() const
+{
+    if (!pixels_.empty() || !source_) return pixels_;
+    Pixels decoded = pending_.valid() ? pending_.get() : decodeWithOpacity(source_);
+    pending_ = {};
+    if (decoded.width != width_ || decoded.height != height_ || !sizeMatches(width_, height_, decoded.rgba, key_)) {
+        if (!decoded.rgba.empty()) {
+            log(LogPriority::Error, "Texture2D", "%s: decoded %dx%d, the header said %dx%d", key_.c_str(),
+                decoded.width, decoded.height, width_, height_);
+        }
+        return pixels_;
+    }
+    holdPixels(std::move(decoded.rgba));
+    if (!opacity_.known()) opacity_ = std::move(decoded.opacity);
+    return pixels_;
+}
+
+Texture2D::Pixels Texture2D::decodeWithOpacity(const PixelSource& source)
+{
+    Pixels pixels = source();
+    if (!pixels.rgba.empty() && pixels.width <= UINT16_MAX) pixels.opacity = opacityOf(pixels);
+    return pixels;
+}
+
+std::vector<bool> Texture2D::opaqueRows(int x, int y, int w, int h) const
+{
+    if (!opacity_.known() || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > width_ || y + h > height_) return {};
+    std::vector<bool> rows(static_cast<std::size_t>(h), false);
+    for (int r = 0; r < h; ++r) {
+        const auto first = opacity_.runs.begin() + opacity_.rowFirst[static_cast<std::size_t>(y + r)];
+        const auto last = opacity_.runs.begin() + opacity_.rowFirst[static_cast<std::size_t>(y + r) + 1];
+        for (auto run = first; run != last; ++run) {
+            if (run->first <= x && run->second >= x + w) rows[static_cast<std::size_t>(r)] = true;
+        }
+    }
+    return rows;
+}
+
+std::vector<bool> Texture2D::opaqueColumns(int x, int y, int w, int h) const
+{
+    if (!opacity_.known() || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > width_ || y + h > height_) return {};
+    // Counts of rows opaque at each column, by a difference array over the runs.
+    std::vector<int> change(static_cast<std::size_t>(w) + 1, 0);
+    for (int r = 0; r < h; ++r) {
+        const auto first = opacity_.runs.begin() + opacity_.rowFirst[static_cast<std::size_t>(y + r)];
+        const auto last = opacity_.runs.begin() + opacity_.rowFirst[static_cast<std::size_t>(y + r) + 1];
+        for (auto run = first; run != last; ++run) {
+            const int begin = std::max<int>(run->first, x) - x;
+            const int end = std::min<int>(run->second, x + w) - x;
+            if (begin >= end) continue;
+            ++change[static_cast<std::size_t>(begin)];
+            --change[static_cast<std::size_t>(end)];
+        }
+    }
+    std::vector<bool> columns(static_cast<std::size_t>(w), false);
+    int count = 0;
+    for (int c = 0; c < w; ++c) {
+        count += change[static_cast<std::size_t>(c)];
+        columns[static_cast<std::size_t>(c)] = count == h;
+    }
+    return columns;
+}
+
+void Texture2D::prefetch() const
+{
+    if (!gWorkerEnabled || !source_ || !pixels_.empty() || pending_.valid() || backendHandle != 0) return;
+    pending_ = std::async(std::launch::async, &Texture2D::decodeWithOpacity, source_).share();
+}
+
+void Texture2D::pixelsUploaded()
+{
+    if (source_ || dropAfterUpload_) holdPixels({});
+}
+
+uint64_t Texture2D::heldPixelBytes()
+{
+    return gHeldPixelBytes.load(std::memory_order_relaxed);
+}
+
 void Texture2D::replacePremultipliedPixels(int width, int height, std::vector<uint8_t> rgba)
 {
     if (!sizeMatches(width, height, rgba, key_)) return;
     width_ = width;
     height_ = height;
-    pixels_ = std::move(rgba);
+    holdPixels(std::move(rgba));
     backendDirty = true;
 }
 
 void Texture2D::setBackendDeleter(void (*deleter)(uint32_t handle))
 {
     gBackendDeleter = deleter;
+}
+
+void Texture2D::setWorkerEnabled(bool enabled)
+{
+    gWorkerEnabled = enabled;
+}
+
+bool Texture2D::isWorkerEnabled()
+{
+    return gWorkerEnabled;
 }
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -9,22 +11,68 @@
 
 namespace engine {
 
-/// An RGBA8 picture with premultiplied alpha. The pixels stay on the CPU side; a drawing
-/// backend uploads them on first use and keeps its own handle in `backendHandle`.
+/// An RGBA8 picture with premultiplied alpha. A texture made from a file knows only its size
+/// until a drawing backend needs its pixels: they are decoded then (or ahead of need on a worker
+/// thread, see prefetch), uploaded, and dropped, so no CPU copy outlives the upload; a new GL
+/// context decodes the file again. Textures made from pixels in memory keep them unless told.
 class Texture2D : public Ref {
 public:
+    /// Where a picture is fully opaque: per pixel row, runs [begin, end) of opaque columns.
+    struct Opacity {
+        std::vector<uint32_t> rowFirst;  // runs of row y: runs[rowFirst[y]] .. runs[rowFirst[y + 1]]
+        std::vector<std::pair<uint16_t, uint16_t>> runs;
+        bool known() const { return !rowFirst.empty(); }
+    };
+    /// Decoded, premultiplied pixels of a file texture; empty when the file cannot be read.
+    struct Pixels {
+        int width = 0;
+        int height = 0;
+        std::vector<uint8_t> rgba;
+        Opacity opacity;  // filled by the texture, not the source
+    };
+    /// Produces the pixels again; called on a worker thread when prefetching, so it may touch
+    /// nothing but its own captures and the file system.
+    using PixelSource = std::function<Pixels()>;
+
     /// Takes `rgba` (width * height * 4 bytes, straight alpha) and premultiplies it.
     static Texture2D* createWithPixels(int width, int height, std::vector<uint8_t> rgba, std::string key);
     /// Pixels already premultiplied (rendered text, captures).
     static Texture2D* createWithPremultipliedPixels(int width, int height, std::vector<uint8_t> rgba,
                                                      std::string key);
+    /// A texture of the given size whose pixels come from `source` when first needed.
+    static Texture2D* createDeferred(int width, int height, PixelSource source, std::string key);
     ~Texture2D() override;
 
     int getPixelsWide() const { return width_; }
     int getPixelsHigh() const { return height_; }
     /// Size in points: pixels divided by the director's content scale factor.
     Size getContentSize() const;
+    /// The pixels held now: empty for a file texture before its decode and after its upload.
     const std::vector<uint8_t>& getPixels() const { return pixels_; }
+    /// The pixels, decoding them now if needed (or waiting for the prefetch under way); empty
+    /// when they cannot be had (one log line from the decoder).
+    const std::vector<uint8_t>& loadPixels() const;
+    /// Starts decoding on the worker thread when pixels will be needed soon and none are held.
+    /// Does nothing when the worker is off: the decode then happens in loadPixels.
+    void prefetch() const;
+    /// Called by a backend once the pixels are on the GPU: drops them where they can be had again.
+    void pixelsUploaded();
+    /// False when the pixels are gone for good (a label's text, dropped after upload, that the
+    /// label must render again before a new upload).
+    /// True for a file texture: its pixels can be decoded again after a GPU copy is dropped.
+    bool hasPixelSource() const { return source_ != nullptr; }
+    bool canProvidePixels() const { return !pixels_.empty() || source_ != nullptr; }
+    /// Memory-held pixels are dropped after their upload too (labels can render them again).
+    void setDropPixelsAfterUpload(bool drop) { dropAfterUpload_ = drop; }
+    /// Known once a file texture was decoded (kept after the pixels go): which rows of the rect
+    /// (texture pixels, y down) are opaque all across it, and which columns all the way down.
+    /// Empty when not known yet.
+    std::vector<bool> opaqueRows(int x, int y, int w, int h) const;
+    std::vector<bool> opaqueColumns(int x, int y, int w, int h) const;
+    bool isOpacityKnown() const { return opacity_.known(); }
+    /// CPU bytes of pixels that every texture holds right now.
+    static uint64_t heldPixelBytes();
+
     const std::string& getKey() const { return key_; }
     /// A unique, never reused number (batching compares it).
     uint32_t getId() const { return id_; }
@@ -37,13 +85,23 @@ public:
 
     /// Installed by a drawing backend so that destroyed textures free their GPU copy.
     static void setBackendDeleter(void (*deleter)(uint32_t handle));
+    /// Whether prefetch may use a worker thread (on by default where the build has threads).
+    static void setWorkerEnabled(bool enabled);
+    static bool isWorkerEnabled();
 
 private:
     Texture2D() = default;
+    void holdPixels(std::vector<uint8_t> rgba) const;
+    static Pixels decodeWithOpacity(const PixelSource& source);
 
     int width_ = 0;
     int height_ = 0;
-    std::vector<uint8_t> pixels_;
+    // Mutable: decoding on demand is a cache of what the source gives, not a change of the texture.
+    mutable std::vector<uint8_t> pixels_;
+    mutable std::shared_future<Pixels> pending_;
+    mutable Opacity opacity_;
+    PixelSource source_;
+    bool dropAfterUpload_ = false;
     std::string key_;
     uint32_t id_ = 0;
 };

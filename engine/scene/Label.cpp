@@ -255,13 +255,16 @@ void Label::renderText()
         return;
     }
     texture_ = Texture2D::createWithPremultipliedPixels(boxW, boxH, std::move(box), "label:" + text_);
-    if (texture_) texture_->retain();
+    if (!texture_) return;
+    texture_->retain();
+    texture_->setDropPixelsAfterUpload(true);
 }
 
 void Label::draw(Renderer* renderer, const Mat4& transform)
 {
     if (text_.empty() || displayedOpacity_ == 0 || !renderer->wantsPixels()) return;
-    if (textureDirty_) renderText();
+    // After an upload the text's pixels are gone: a new context needs them rendered again.
+    if (textureDirty_ || (texture_ && texture_->backendHandle == 0 && !texture_->canProvidePixels())) renderText();
     if (!texture_) return;
 
     const float scale = contentScale();

@@ -4,6 +4,7 @@
 
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/assets/TextureCache.h"
+#include "engine/core/Director.h"
 #include "engine/render/Texture2D.h"
 #include "engine/scene/SpriteFrame.h"
 
@@ -125,6 +126,10 @@ void Sprite::setSpriteFrame(SpriteFrame* frame)
     if (frame_) frame_->release();
     frame_ = frame;
     setContentSize(frame->getOriginalSize());
+    // A sprite is made before it is drawn: decode its texture meanwhile, off the main thread.
+    if (Texture2D* texture = frame->getTexture(); texture && Director::getInstance()->getRenderer()->wantsPixels()) {
+        texture->prefetch();
+    }
 }
 
 Texture2D* Sprite::getTexture() const
@@ -159,7 +164,30 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform)
                         static_cast<uint8_t>(displayedColor_.g * alpha / 255),
                         static_cast<uint8_t>(displayedColor_.b * alpha / 255), static_cast<uint8_t>(alpha));
     const Vec2 corners[4] = {{left, bottom}, {right, bottom}, {left, top}, {right, top}};
-    renderer->addQuad(frame_->getTexture(), program_, blend_, transform, corners, color, uv);
+    const bool mayDrawOpaque = alpha == 255 && program_ == nullptr && blend_ == BlendFunc::ALPHA_PREMULTIPLIED;
+    const SpriteFrame::OpaqueBand band = mayDrawOpaque ? frame_->getOpaqueBand() : SpriteFrame::OpaqueBand{};
+    if (band.empty()) {
+        renderer->addQuad(frame_->getTexture(), program_, blend_, transform, corners, color, uv);
+        return;
+    }
+    // The opaque band without blending, the rest above and below it blended: fewer blended pixels.
+    addSlice(renderer, transform, corners, uv, color, band.bottom, band.top, BlendFunc::DISABLED);
+    addSlice(renderer, transform, corners, uv, color, 0.0f, band.bottom, blend_);
+    addSlice(renderer, transform, corners, uv, color, band.top, 1.0f, blend_);
+}
+
+void Sprite::addSlice(Renderer* renderer, const Mat4& transform, const Vec2 corners[4], const Vec2 uv[4],
+                      const Color4B& color, float from, float to, const BlendFunc& blend) const
+{
+    if (to <= from) return;
+    const auto lerp = [](const Vec2& a, const Vec2& b, float t) { return Vec2(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t); };
+    const Vec2 sliceCorners[4] = {lerp(corners[kBottomLeft], corners[kTopLeft], from),
+                                  lerp(corners[kBottomRight], corners[kTopRight], from),
+                                  lerp(corners[kBottomLeft], corners[kTopLeft], to),
+                                  lerp(corners[kBottomRight], corners[kTopRight], to)};
+    const Vec2 sliceUv[4] = {lerp(uv[kBottomLeft], uv[kTopLeft], from), lerp(uv[kBottomRight], uv[kTopRight], from),
+                             lerp(uv[kBottomLeft], uv[kTopLeft], to), lerp(uv[kBottomRight], uv[kTopRight], to)};
+    renderer->addQuad(frame_->getTexture(), program_, blend, transform, sliceCorners, color, sliceUv);
 }
 
 }  // namespace engine

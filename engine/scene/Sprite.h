@@ -44,6 +44,10 @@ public:
     void draw(Renderer* renderer, const Mat4& transform) override;
 
 protected:
+    /// The part of the quad from `from` to `to` (fractions of its height from the bottom).
+    void addSlice(Renderer* renderer, const Mat4& transform, const Vec2 corners[4], const Vec2 uv[4],
+                  const Color4B& color, float from, float to, const BlendFunc& blend) const;
+
     SpriteFrame* frame_ = nullptr;  // retained
     BlendFunc blend_;
     bool flippedX_ = false;

@@ -1,5 +1,8 @@
 #include "engine/scene/SpriteFrame.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/core/Director.h"
 #include "engine/render/Texture2D.h"
 
@@ -10,6 +13,11 @@ float contentScale()
 {
     return Director::getInstance()->getContentScaleFactor();
 }
+
+// Thinner opaque bands are not worth the extra quads and the break in the batch.
+constexpr int kMinOpaqueBandPixels = 32;
+// Rows kept blended at each edge of the band: filtering there mixes in the rows beyond it.
+constexpr int kBandInsetPixels = 2;
 }  // namespace
 
 SpriteFrame* SpriteFrame::create(Texture2D* texture, const Rect& rectInPixels, bool rotated, const Vec2& offsetInPixels,
@@ -53,6 +61,48 @@ Vec2 SpriteFrame::getOffset() const
 Size SpriteFrame::getOriginalSize() const
 {
     return originalSizeInPixels_ / contentScale();
+}
+
+const SpriteFrame::OpaqueBand& SpriteFrame::getOpaqueBand() const
+{
+    if (!opaqueBandKnown_ && texture_ && texture_->isOpacityKnown()) findOpaqueBand();
+    return opaqueBand_;
+}
+
+void SpriteFrame::findOpaqueBand() const
+{
+    opaqueBandKnown_ = true;
+    const int x = static_cast<int>(rectInPixels_.origin.x);
+    const int y = static_cast<int>(rectInPixels_.origin.y);
+    const int w = static_cast<int>(rectInPixels_.size.width);
+    const int h = static_cast<int>(rectInPixels_.size.height);
+    // Opaque picture rows, top row first; a rotated frame's rows are texture columns, right to left.
+    std::vector<bool> rows;
+    if (rotated_) {
+        rows = texture_->opaqueColumns(x, y, h, w);
+        std::reverse(rows.begin(), rows.end());
+    } else {
+        rows = texture_->opaqueRows(x, y, w, h);
+    }
+    int bestBegin = 0, bestEnd = 0;
+    for (int r = 0; r < static_cast<int>(rows.size());) {
+        if (!rows[static_cast<std::size_t>(r)]) {
+            ++r;
+            continue;
+        }
+        const int begin = r;
+        while (r < static_cast<int>(rows.size()) && rows[static_cast<std::size_t>(r)]) ++r;
+        if (r - begin > bestEnd - bestBegin) {
+            bestBegin = begin;
+            bestEnd = r;
+        }
+    }
+    // The picture's own first and last rows need no inset: nothing lies beyond them on screen.
+    if (bestBegin > 0) bestBegin += kBandInsetPixels;
+    if (bestEnd < h) bestEnd -= kBandInsetPixels;
+    if (bestEnd - bestBegin < kMinOpaqueBandPixels) return;
+    opaqueBand_.bottom = static_cast<float>(h - bestEnd) / static_cast<float>(h);
+    opaqueBand_.top = static_cast<float>(h - bestBegin) / static_cast<float>(h);
 }
 
 }  // namespace engine

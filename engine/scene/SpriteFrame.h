@@ -31,13 +31,27 @@ public:
     Vec2 getOffset() const;
     Size getOriginalSize() const;
 
+    /// The band of the picture that is opaque all across (so it can be drawn without blending),
+    /// as fractions of the trimmed height from its bottom edge. Empty while the texture's
+    /// pixels have not been decoded, and when the picture has no such band worth drawing apart.
+    struct OpaqueBand {
+        float bottom = 0.0f;
+        float top = 0.0f;
+        bool empty() const { return top <= bottom; }
+    };
+    const OpaqueBand& getOpaqueBand() const;
+
 private:
+    void findOpaqueBand() const;
+
     SpriteFrame() = default;
     Texture2D* texture_ = nullptr;  // retained
     Rect rectInPixels_;
     bool rotated_ = false;
     Vec2 offsetInPixels_;
     Size originalSizeInPixels_;
+    mutable OpaqueBand opaqueBand_;
+    mutable bool opaqueBandKnown_ = false;
 };
 
 }  // namespace engine

@@ -296,7 +296,7 @@ TEST_F(ResourcesTest, FrameEdgesFilterIntoWhatThePictureHad)
         for (const auto& [name, frame] : list) {
             ASSERT_NE(frame, nullptr) << name;
             const engine::Texture2D& texture = *frame->getTexture();
-            const std::vector<uint8_t>& pixels = texture.getPixels();
+            const std::vector<uint8_t>& pixels = texture.loadPixels();
             const int wide = texture.getPixelsWide();
             auto pixel = [&](int x, int y) { return &pixels[(static_cast<std::size_t>(y) * wide + x) * 4]; };
             const Footprint f = footprintOf(*frame);

@@ -219,7 +219,7 @@ TEST_F(SpriteFrameCacheTest, UndrawableFramesAreSkippedTogetherInOneLine)
 /// Alpha of the texture pixel at (x, y), y down from the top row.
 int alphaAt(const engine::Texture2D& texture, int x, int y)
 {
-    return texture.getPixels()[(static_cast<std::size_t>(y) * texture.getPixelsWide() + x) * 4 + 3];
+    return texture.loadPixels()[(static_cast<std::size_t>(y) * texture.getPixelsWide() + x) * 4 + 3];
 }
 
 /// Trimming leaves no fully transparent row or column at a frame's edges, so every edge of the

@@ -2,6 +2,7 @@
 
 #include "AssetsTestSupport.h"
 #include "engine/assets/FileUtils.h"
+#include "engine/assets/Image.h"
 #include "engine/assets/TextureCache.h"
 #include "engine/base/Ref.h"
 #include "engine/render/Texture2D.h"
@@ -38,6 +39,26 @@ private:
     std::vector<std::string> savedSearchPaths_;
 };
 
+// The size comes from the file's header; pixels are decoded only when asked for, and a file
+// texture drops them after its upload and decodes them again for the next one.
+TEST_F(TextureCacheTest, DecodesOnlyWhenPixelsAreAskedForAndDropsThemAfterUpload)
+{
+    const uint64_t decodedBefore = engine::Image::decodedBytes();
+    Texture2D* texture = cache->addImage("fixture.png");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->getPixelsWide(), 16);
+    EXPECT_TRUE(texture->getPixels().empty());
+    EXPECT_EQ(engine::Image::decodedBytes(), decodedBefore);
+
+    EXPECT_EQ(texture->loadPixels().size(), 16u * 8u * 4u);
+    EXPECT_EQ(engine::Image::decodedBytes(), decodedBefore + 16u * 8u * 4u);
+    texture->pixelsUploaded();
+    EXPECT_TRUE(texture->getPixels().empty());
+    EXPECT_TRUE(texture->canProvidePixels());
+    EXPECT_EQ(texture->loadPixels()[(4 * 16 + 11) * 4 + 3], 128);
+    cache->removeAllTextures();
+}
+
 TEST_F(TextureCacheTest, LoadsOnceAndKeysByTheNameAsked)
 {
     Texture2D* texture = cache->addImage("fixture.png");
@@ -51,8 +72,8 @@ TEST_F(TextureCacheTest, LoadsOnceAndKeysByTheNameAsked)
 
     // Pixel (11, 4) is (0, 255, 0, 128) in the file: the texture holds it premultiplied.
     const std::size_t at = (4 * 16 + 11) * 4;
-    EXPECT_EQ(texture->getPixels()[at + 1], 128);
-    EXPECT_EQ(texture->getPixels()[at + 3], 128);
+    EXPECT_EQ(texture->loadPixels()[at + 1], 128);
+    EXPECT_EQ(texture->loadPixels()[at + 3], 128);
 
     texture->retain();
     cache->removeTextureForKey("fixture.png");

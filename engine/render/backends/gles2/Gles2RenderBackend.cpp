@@ -4,6 +4,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <limits>
 #include <vector>
@@ -24,6 +25,10 @@ constexpr int kIndicesPerQuad = 6;
 constexpr uint32_t kMaxQuadsPerDraw = 16384;
 constexpr GLuint kUnbound = std::numeric_limits<GLuint>::max();
 constexpr uint8_t kOpaque = 255;
+// A texture that reloads from its file leaves the GPU once it has not been drawn for this long
+// (the title's atlas during a ride, the road pieces of a difficulty left behind).
+constexpr uint64_t kEvictAfterFrames = 180;
+constexpr uint64_t kEvictCheckFrames = 30;
 
 // The one backend whose context owns the GPU copies of textures (Texture2D's deleter is a plain function).
 Gles2RenderBackend* gActiveBackend = nullptr;
@@ -45,6 +50,35 @@ std::vector<GLushort> quadIndices()
     return indices;
 }
 
+// Blending off is asked for with the factors that blending would reduce to anyway.
+bool blendsOff(const BlendFunc& blend)
+{
+    return blend == BlendFunc::DISABLED;
+}
+
+/// Screen area of a quad clipped to the design rectangle, in design points squared. Quads are
+/// parallelograms (a node's corners through an affine transform): the clipped share is taken
+/// from their bounding box, exact for the axis-aligned quads that make up nearly all of a frame.
+double clippedArea(const Vertex* q, const Size& design)
+{
+    const double cross = (static_cast<double>(q[3].x) - q[0].x) * (static_cast<double>(q[2].y) - q[1].y) -
+                         (static_cast<double>(q[3].y) - q[0].y) * (static_cast<double>(q[2].x) - q[1].x);
+    const double area = 0.5 * std::fabs(cross);
+    if (area <= 0.0) return 0.0;
+    float minX = q[0].x, maxX = q[0].x, minY = q[0].y, maxY = q[0].y;
+    for (int i = 1; i < kVerticesPerQuad; ++i) {
+        minX = std::min(minX, q[i].x);
+        maxX = std::max(maxX, q[i].x);
+        minY = std::min(minY, q[i].y);
+        maxY = std::max(maxY, q[i].y);
+    }
+    const double boxArea = (static_cast<double>(maxX) - minX) * (static_cast<double>(maxY) - minY);
+    const double seenW = std::min<double>(maxX, design.width) - std::max(minX, 0.0f);
+    const double seenH = std::min<double>(maxY, design.height) - std::max(minY, 0.0f);
+    if (seenW <= 0.0 || seenH <= 0.0 || boxArea <= 0.0) return 0.0;
+    return area * (seenW * seenH) / boxArea;
+}
+
 GLProgram* defaultProgram(const DrawItem& item)
 {
     return GLProgram::getBuiltin(item.texture ? GLProgram::SHADER_POSITION_TEXTURE_COLOR
@@ -59,6 +93,7 @@ struct Gles2RenderBackend::BoundState {
     GLuint texture = kUnbound;
     BlendFunc blend;
     bool blendKnown = false;
+    bool blending = true;
     uint32_t enabledAttributes = 0;  // bit per attribute location
 };
 
@@ -91,6 +126,8 @@ Gles2RenderBackend::~Gles2RenderBackend()
         owner->backendDirty = true;
         glDeleteTextures(1, &handle);
     }
+    textureBytes_.clear();
+    lastDrawn_.clear();
     if (gActiveBackend == this) {
         gActiveBackend = nullptr;
         Texture2D::setBackendDeleter(nullptr);
@@ -103,6 +140,8 @@ void Gles2RenderBackend::execute(const Renderer& frame)
 {
     drawCalls_ = 0;
     vertices_ = 0;
+    counters_.blendedPixels = 0.0;
+    counters_.opaquePixels = 0.0;
     prepareFrame(frame);
     for (const DrawItem& item : frame.getDrawItems()) {
         if (item.kind == DrawItem::Kind::Quads) {
@@ -111,6 +150,26 @@ void Gles2RenderBackend::execute(const Renderer& frame)
             runCustom(frame, item);
         }
     }
+    counters_.drawCalls = drawCalls_;
+    ++frameNumber_;
+    if (frameNumber_ % kEvictCheckFrames == 0) evictUnused();
+}
+
+double Gles2RenderBackend::getViewportPixels() const
+{
+    const Rect viewport = view_->getViewportRect();
+    return static_cast<double>(viewport.size.width) * viewport.size.height;
+}
+
+void Gles2RenderBackend::countPixels(const Renderer& frame, const DrawItem& item, bool blended)
+{
+    const Size design = view_->getDesignResolutionSize();
+    if (design.width <= 0.0f || design.height <= 0.0f) return;
+    const Vertex* quad = frame.getVertices().data() + static_cast<std::size_t>(item.firstQuad) * kVerticesPerQuad;
+    double points = 0.0;
+    for (uint32_t i = 0; i < item.quadCount; ++i, quad += kVerticesPerQuad) points += clippedArea(quad, design);
+    const double pixelsPerPoint = getViewportPixels() / (static_cast<double>(design.width) * design.height);
+    (blended ? counters_.blendedPixels : counters_.opaquePixels) += points * pixelsPerPoint;
 }
 
 void Gles2RenderBackend::prepareFrame(const Renderer& frame)
@@ -151,6 +210,7 @@ void Gles2RenderBackend::restoreState()
     glDisable(GL_STENCIL_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glEnable(GL_BLEND);
+    bound_->blending = true;
     glActiveTexture(GL_TEXTURE0);
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
@@ -165,11 +225,21 @@ void Gles2RenderBackend::drawQuads(const Renderer& frame, const DrawItem& item)
     if (!bindTexture(item)) return;
     bindProgram(item);
     if (!bound_->linked) return;
-    if (!bound_->blendKnown || !(bound_->blend == item.blend)) {
+    const bool blending = !blendsOff(item.blend);
+    if (blending != bound_->blending) {
+        if (blending) {
+            glEnable(GL_BLEND);
+        } else {
+            glDisable(GL_BLEND);
+        }
+        bound_->blending = blending;
+    }
+    if (blending && (!bound_->blendKnown || !(bound_->blend == item.blend))) {
         glBlendFunc(item.blend.src, item.blend.dst);
         bound_->blend = item.blend;
         bound_->blendKnown = true;
     }
+    countPixels(frame, item, blending);
     if (bound_->linked->mvp >= 0) glUniformMatrix4fv(bound_->linked->mvp, 1, GL_FALSE, frame.getProjection().m);
     for (uint32_t done = 0; done < item.quadCount; done += kMaxQuadsPerDraw) {
         const uint32_t count = std::min(kMaxQuadsPerDraw, item.quadCount - done);
@@ -242,8 +312,12 @@ uint32_t Gles2RenderBackend::uploadTexture(const Texture2D& texture)
     auto& target = const_cast<Texture2D&>(texture);
     auto known = textures_.find(target.backendHandle);
     const bool ours = known != textures_.end() && known->second == &texture;
-    if (ours && !target.backendDirty) return target.backendHandle;
-    if (texture.getPixels().empty()) return 0;
+    if (ours && !target.backendDirty) {
+        lastDrawn_[target.backendHandle] = frameNumber_;
+        return target.backendHandle;
+    }
+    const std::vector<uint8_t>& pixels = texture.loadPixels();
+    if (pixels.empty()) return 0;
 
     GLuint handle = ours ? target.backendHandle : 0;
     if (handle == 0) {
@@ -258,10 +332,53 @@ uint32_t Gles2RenderBackend::uploadTexture(const Texture2D& texture)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texture.getPixelsWide(), texture.getPixelsHigh(), 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, texture.getPixels().data());
+                 GL_UNSIGNED_BYTE, pixels.data());
+    trackTexture(handle, static_cast<uint64_t>(texture.getPixelsWide()) * texture.getPixelsHigh() * 4);
+    lastDrawn_[handle] = frameNumber_;
     target.backendHandle = handle;
     target.backendDirty = false;
+    target.pixelsUploaded();
     return handle;
+}
+
+void Gles2RenderBackend::evictUnused()
+{
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        const uint32_t handle = it->first;
+        auto* texture = const_cast<Texture2D*>(it->second);
+        const auto drawn = lastDrawn_.find(handle);
+        const bool stale = drawn == lastDrawn_.end() || frameNumber_ - drawn->second > kEvictAfterFrames;
+        if (!stale || !texture->hasPixelSource()) {
+            ++it;
+            continue;
+        }
+        // Gone from the GPU; the next draw reads the file again.
+        texture->backendHandle = 0;
+        texture->backendDirty = true;
+        if (bound_->texture == handle) bound_->texture = kUnbound;
+        forgetTexture(handle);
+        lastDrawn_.erase(handle);
+        glDeleteTextures(1, &handle);
+        it = textures_.erase(it);
+    }
+}
+
+void Gles2RenderBackend::trackTexture(uint32_t handle, uint64_t bytes)
+{
+    counters_.uploadedBytes += bytes;
+    uint64_t& held = textureBytes_[handle];
+    counters_.liveTextureBytes += bytes - held;
+    held = bytes;
+    counters_.peakTextureBytes = std::max(counters_.peakTextureBytes, counters_.liveTextureBytes);
+}
+
+void Gles2RenderBackend::forgetTexture(uint32_t handle)
+{
+    const auto known = textureBytes_.find(handle);
+    if (known == textureBytes_.end()) return;
+    counters_.liveTextureBytes -= known->second;
+    textureBytes_.erase(known);
+    lastDrawn_.erase(handle);
 }
 
 void Gles2RenderBackend::deleteTexture(uint32_t handle)
@@ -270,6 +387,7 @@ void Gles2RenderBackend::deleteTexture(uint32_t handle)
     auto known = gActiveBackend->textures_.find(handle);
     if (known == gActiveBackend->textures_.end()) return;
     gActiveBackend->textures_.erase(known);
+    gActiveBackend->forgetTexture(handle);
     if (gActiveBackend->bound_->texture == handle) gActiveBackend->bound_->texture = kUnbound;
     glDeleteTextures(1, &handle);
 }

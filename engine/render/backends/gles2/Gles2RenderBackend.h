@@ -12,6 +12,16 @@ namespace engine {
 class GLView;
 class Gles2Programs;
 
+/// What the backend did, for benchmarks: per-frame figures are reset by each execute().
+struct Gles2Counters {
+    int drawCalls = 0;            // last frame
+    double blendedPixels = 0.0;   // last frame: pixels rasterised with blending on, clipped to the viewport
+    double opaquePixels = 0.0;    // last frame: pixels rasterised with blending off
+    uint64_t uploadedBytes = 0;   // since the backend started
+    uint64_t liveTextureBytes = 0;  // GPU memory of the textures it holds now
+    uint64_t peakTextureBytes = 0;  // the most liveTextureBytes has been
+};
+
 /// Draws the Renderer's list with OpenGL ES 2.0: all quads of a frame in one stream buffer, one
 /// glDrawElements per batch, custom commands in between. Needs a current GL context for its whole
 /// life; create it after the context and destroy it before.
@@ -33,6 +43,9 @@ public:
     bool captureFrame(const std::string& path) override;
     int getDrawCallsLastFrame() const override { return drawCalls_; }
     int getVerticesLastFrame() const override { return vertices_; }
+    const Gles2Counters& getCounters() const { return counters_; }
+    /// Pixels of the viewport, the unit "screens" of blended area are counted in.
+    double getViewportPixels() const;
 
 private:
     struct BoundState;
@@ -44,6 +57,10 @@ private:
     bool bindTexture(const DrawItem& item);
     void bindProgram(const DrawItem& item);
     void setVertexPointers(uint32_t firstQuad);
+    void countPixels(const Renderer& frame, const DrawItem& item, bool blended);
+    void trackTexture(uint32_t handle, uint64_t bytes);
+    void forgetTexture(uint32_t handle);
+    void evictUnused();
     uint32_t uploadTexture(const class Texture2D& texture);
     static void deleteTexture(uint32_t handle);
 
@@ -54,6 +71,10 @@ private:
     // GL texture name -> the texture holding it (entries leave through the texture's deleter), so a
     // handle left on a texture by an earlier context is never taken for ours.
     std::unordered_map<uint32_t, const class Texture2D*> textures_;
+    std::unordered_map<uint32_t, uint64_t> textureBytes_;  // GL texture name -> bytes on the GPU
+    std::unordered_map<uint32_t, uint64_t> lastDrawn_;     // GL texture name -> frame number
+    uint64_t frameNumber_ = 0;
+    Gles2Counters counters_;
     std::unique_ptr<BoundState> bound_;
     int drawCalls_ = 0;
     int vertices_ = 0;
