@@ -1,19 +1,26 @@
 // The real OpenGL ES 2 renderer on SDL's offscreen driver: the frame cost of a scene of 500
 // sprites from one atlas, start-up to the game's first frame drawn, and the game's own screens
 // (title, then a ride with the autopilot) with the peak memory after them. Times are the main
-// thread's; Mesa's software rasteriser works in threads of its own.
+// thread's; Mesa's software rasteriser works in threads of its own (two, unless LP_NUM_THREADS
+// says otherwise), and a ride frame's work time waits for them with glFinish.
 #include <benchmark/benchmark.h>
 
+#include <GLES2/gl2.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "GameApp.h"
+#include "GameScene.h"
 #include "ScreenPlayer.h"
+#include "TitleLayer.h"
+#include "engine/assets/Image.h"
 #include "SpriteScene.h"
 #include "engine/assets/FileUtils.h"
 #include "engine/core/Director.h"
@@ -32,6 +39,52 @@ struct Figures {
 Figures gSprites;
 Figures gRide;
 double gStartupMs = 0.0;
+uint64_t gDecodedBeforeFirstFrame = 0;
+
+/// What the GLES2 backend's counters saw over the frames of one screen.
+struct ScreenFigures {
+    int frames = 0;
+    int maxDrawCalls = 0;
+    double blendedScreens = 0.0;  // summed over the frames
+    double maxBlendedScreens = 0.0;
+    uint64_t peakTextureBytes = 0;
+    std::vector<double> workMs;
+
+    void add(const Gles2RenderBackend& backend, double ms)
+    {
+        const Gles2Counters& c = backend.getCounters();
+        const double screens = c.blendedPixels / backend.getViewportPixels();
+        ++frames;
+        maxDrawCalls = std::max(maxDrawCalls, c.drawCalls);
+        blendedScreens += screens;
+        maxBlendedScreens = std::max(maxBlendedScreens, screens);
+        peakTextureBytes = std::max(peakTextureBytes, c.liveTextureBytes);
+        workMs.push_back(ms);
+    }
+    double meanBlendedScreens() const { return frames ? blendedScreens / frames : 0.0; }
+    double percentileMs(double p) const
+    {
+        if (workMs.empty()) return 0.0;
+        std::vector<double> sorted = workMs;
+        std::sort(sorted.begin(), sorted.end());
+        const auto at = static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1) + 0.5);
+        return sorted[at];
+    }
+};
+ScreenFigures gRiding;
+ScreenFigures gTitle;
+constexpr int kTitleSettleFrames = 2;  // past the first frames, which upload the atlas
+
+bool riding()
+{
+    auto* game = dynamic_cast<GameScene*>(Director::getInstance()->getRunningScene());
+    return game && game->getIsGameStart() && !game->getIsGameOver();
+}
+
+bool onTitle()
+{
+    return dynamic_cast<TitleLayer*>(Director::getInstance()->getRunningScene()) != nullptr;
+}
 
 /// A 640 x 960 window with a backend installed in the Director, for the life of a benchmark.
 class GlesStage {
@@ -39,6 +92,7 @@ public:
     GlesStage()
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("LP_NUM_THREADS", "2", 0);
         Director::getInstance()->reset();
         view_ = SdlGLView::create("bench", Size(640.0f, 960.0f), false);
         if (!view_) return;
@@ -116,15 +170,20 @@ void BM_GlesStartupToFirstFrame(benchmark::State& state)
     }
     Director* director = Director::getInstance();
     double totalMs = 0.0;
+    bool first = true;
     for (auto _ : state) {
         // A fresh director and backend each time: no texture or frame is cached from the last launch.
         director->reset();
         UserDefault::destroyInstance();
         stage.restartBackend();
+        const uint64_t decodedBefore = Image::decodedBytes();
         const auto start = std::chrono::steady_clock::now();
         GameApp app;
         app.applicationDidFinishLaunching();
         director->mainLoop();
+        glFinish();
+        if (first) gDecodedBeforeFirstFrame = Image::decodedBytes() - decodedBefore;
+        first = false;
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
         totalMs += seconds * 1e3;
@@ -149,9 +208,15 @@ void BM_GlesGameRide(benchmark::State& state)
     ScreenPlayer player(options);
     Director* director = Director::getInstance();
     uint64_t frame = 0;
+    int titleFrames = 0;
     for (auto _ : state) {
         player.beforeFrame(frame);
+        const auto start = std::chrono::steady_clock::now();
         director->mainLoop();
+        glFinish();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (riding()) gRiding.add(stage.backend(), ms);
+        if (onTitle() && ++titleFrames > kTitleSettleFrames) gTitle.add(stage.backend(), ms);
         player.afterFrame(frame);
         ++frame;
     }
@@ -177,5 +242,15 @@ int main(int argc, char** argv)
     std::printf("game screens (last frame): draw calls %d, vertices %d\n", gRide.drawCalls, gRide.vertices);
     std::printf("500 sprites: vertices per frame: %d\n", gSprites.vertices);
     std::printf("draw calls per frame: %d\n", gSprites.drawCalls);
+    std::printf("riding frames measured: %d, title frames: %d\n", gRiding.frames, gTitle.frames);
+    std::printf("blended screens per frame: %.2f (most in one frame %.2f; title %.2f)\n",
+                gRiding.meanBlendedScreens(), gRiding.maxBlendedScreens, gTitle.meanBlendedScreens());
+    std::printf("draw calls per ride frame: %d\n", gRiding.maxDrawCalls);
+    std::printf("draw calls per title frame: %d\n", gTitle.maxDrawCalls);
+    std::printf("decoded bytes before first frame: %llu\n", static_cast<unsigned long long>(gDecodedBeforeFirstFrame));
+    std::printf("live texture bytes riding: %llu\n", static_cast<unsigned long long>(gRiding.peakTextureBytes));
+    std::printf("frame work ms p99 (640x960): %.1f (median %.1f)\n", gRiding.percentileMs(0.99),
+                gRiding.percentileMs(0.5));
+    std::printf("startup to first frame ms: %.1f\n", gStartupMs);
     return 0;
 }
