@@ -33,7 +33,9 @@ struct BlendFunc {
 };
 
 /// What a frame draws, in painter's order. Quads with the same texture, program and blend that
-/// follow each other form one batch (one draw call); a custom command breaks the batch.
+/// follow each other form one batch (one draw call); a custom command breaks the batch. A quad
+/// also joins an earlier batch of its kind when nothing drawn since touches its bounds: the
+/// picture is the same, with fewer draw calls.
 struct DrawItem {
     enum class Kind { Quads, Custom };
     Kind kind = Kind::Quads;
@@ -43,6 +45,8 @@ struct DrawItem {
     uint32_t firstQuad = 0;
     uint32_t quadCount = 0;
     uint32_t customIndex = 0;
+    // Bounds of the batch's quads in design points, for moving later quads into it.
+    float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
 };
 
 struct CustomCommand {
@@ -92,6 +96,10 @@ public:
 private:
     /// The built-in program for textured or plain coloured quads, looked up once: the lookup by
     /// name would build a string every draw.
+    /// Index of the earlier batch a quad of this kind with these bounds can join, or -1.
+    int findJoinableBatch(const Texture2D* texture, const GLProgram* program, const BlendFunc& blend,
+                          const float bounds[4]) const;
+
     static GLProgram* defaultProgram(bool textured)
     {
         static GLProgram* const kTextured = GLProgram::getBuiltin(GLProgram::SHADER_POSITION_TEXTURE_COLOR);

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "GlesFixture.h"
+#include "engine/assets/Image.h"
+#include "engine/assets/TextureCache.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/render/GLProgram.h"
@@ -283,12 +285,21 @@ TEST_F(Gles2DrawTest, SpritesOfOneAtlasDrawInOneCall)
     EXPECT_EQ(backend().getVerticesLastFrame(), 2000);
     EXPECT_TRUE(near(pixel(100, 100), kWhite));
 
-    // Interleaving another texture breaks every batch.
+    // Interleaving another texture: sprites side by side join the batch of their texture in their
+    // row (a batch's bounds then cover the row, so the next row starts new ones).
     for (std::size_t i = 0; i < scene()->getChildrenCount(); i += 2) {
         static_cast<Sprite*>(scene()->getChildren()[i])->setSpriteFrame(SpriteFrame::createWithTexture(other.get()));
     }
     drawFrame();
+    EXPECT_LE(backend().getDrawCallsLastFrame(), 2 * 25 + 1);
+    EXPECT_TRUE(near(pixel(8, 8), kRed));
+    EXPECT_TRUE(near(pixel(24, 8), kWhite));
+
+    // Stacked on one spot, the order shows: every change of texture is a batch of its own.
+    for (Node* child : scene()->getChildren()) child->setPosition(100.0f, 100.0f);
+    drawFrame();
     EXPECT_EQ(backend().getDrawCallsLastFrame(), 500);
+    EXPECT_TRUE(near(pixel(100, 100), kWhite)) << "the last sprite drawn, white, is on top";
 }
 
 TEST_F(Gles2DrawTest, ChangedPixelsUploadAgain)
@@ -318,6 +329,55 @@ TEST_F(Gles2DrawTest, TexturesUploadAgainForANewBackend)
     drawFrame();
     EXPECT_TRUE(near(pixel(100, 100), kRed));
     EXPECT_TRUE(near(pixel(200, 100), kGreen));
+}
+
+// A file texture: half see-through green on top, opaque blue below. It is decoded on its first
+// draw, keeps no pixels after the upload, draws its opaque half unblended from the second frame
+// on (when its opacity is known) with the same picture, and a new backend reads the file again.
+TEST_F(Gles2DrawTest, FileTexturesDecodeOnFirstDrawDropTheirPixelsAndDrawOpaqueBandsUnblended)
+{
+    constexpr int kSide = 128;
+    std::vector<uint8_t> rgba(static_cast<std::size_t>(kSide) * kSide * 4);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            uint8_t* p = &rgba[(static_cast<std::size_t>(y) * kSide + x) * 4];
+            const bool top = y < kSide / 2;
+            p[0] = 0;
+            p[1] = top ? 255 : 0;
+            p[2] = top ? 0 : 255;
+            p[3] = top ? 128 : 255;
+        }
+    }
+    const std::string file = scratchDir() + "halves.png";
+    ASSERT_TRUE(Image::savePNG(file, kSide, kSide, rgba.data()));
+    Texture2D* texture = TextureCache::getInstance()->addImage(file);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_TRUE(texture->getPixels().empty()) << "decoded before it was drawn";
+    addSprite(scene(), texture, Vec2(100, 100));
+    LayerColor* under = LayerColor::create(Color4B(255, 0, 0, 255), 40, 20);  // red under the top half
+    under->setPosition(80.0f, 110.0f);
+    scene()->addChild(under, -1);
+
+    drawFrame();
+    EXPECT_TRUE(texture->getPixels().empty()) << "a CPU copy outlived the upload";
+    EXPECT_EQ(backend().getCounters().liveTextureBytes, static_cast<uint64_t>(kSide) * kSide * 4);
+    const Color4B seeThrough = pixel(100, 120);
+    const Color4B opaque = pixel(100, 80);
+    EXPECT_EQ(backend().getCounters().opaquePixels, 0.0) << "opacity is not known before the decode";
+
+    drawFrame();
+    EXPECT_GT(backend().getCounters().opaquePixels, 0.3 * kSide * kSide);
+    EXPECT_LT(backend().getCounters().blendedPixels, 0.7 * kSide * kSide + 40 * 20);
+    EXPECT_TRUE(near(pixel(100, 120), seeThrough));
+    EXPECT_TRUE(near(pixel(100, 80), opaque));
+    EXPECT_TRUE(near(opaque, Color4B(0, 0, 255, 255)));
+    EXPECT_GT(seeThrough.r, 100) << "the top half blends with the red below";
+
+    replaceBackend();
+    drawFrame();
+    EXPECT_TRUE(near(pixel(100, 80), opaque));
+    EXPECT_TRUE(near(pixel(100, 120), seeThrough));
+    TextureCache::getInstance()->removeTexture(texture);
 }
 
 TEST_F(Gles2DrawTest, ProgramThatDoesNotCompileIsLoggedOnceAndFallsBack)
