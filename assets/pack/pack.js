@@ -30,7 +30,8 @@
 //   sides where the picture was not trimmed, e.g. the edges of strips and
 //   backgrounds) and then at least 2 fully transparent pixels, against
 //   bleeding under linear filtering.
-// - Textures are straight (not premultiplied) RGBA PNGs.
+// - Textures are RGBA PNGs with premultiplied colours (metadata premultiplyAlpha
+//   true), rounded as (c * a + 127) / 255, so the game uploads them as they are.
 
 "use strict";
 
@@ -111,6 +112,9 @@ async function packAtlas(name, atlas, pngDir, roadDir, outDir) {
   }
   const plist = result.find((f) => f.name.endsWith(".plist")).buffer.toString();
   sheets[0].buffer = await extrudeFrames(sheets[0].buffer, plist);
+  const plistFile = result.find((f) => f.name.endsWith(".plist"));
+  plistFile.buffer = Buffer.from(
+    plist.replace(/(<key>premultiplyAlpha<\/key>\s*)<false\/>/, "$1<true/>"));
   const target = path.join(outDir, path.dirname(name));
   fs.mkdirSync(target, { recursive: true });
   for (const f of result) {
@@ -170,7 +174,17 @@ async function extrudeFrames(png, plist) {
       }
     }
   }
+  premultiply(data);
   return image.getBuffer("image/png");
+}
+
+/// Colours times alpha, as the game would do at load otherwise.
+function premultiply(data) {
+  for (let i = 0; i < data.length; i += 4) {
+    const a = data[i + 3];
+    if (a === 255) continue;
+    for (let c = 0; c < 3; c++) data[i + c] = Math.floor((data[i + c] * a + 127) / 255);
+  }
 }
 
 async function main() {

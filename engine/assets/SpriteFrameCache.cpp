@@ -272,6 +272,12 @@ SpriteFrame* SpriteFrameCache::getSpriteFrameByName(const std::string& name) con
     return nullptr;
 }
 
+SpriteFrame* SpriteFrameCache::findSpriteFrame(const std::string& name) const
+{
+    const auto found = frames_.find(name);
+    return found == frames_.end() ? nullptr : found->second;
+}
+
 void SpriteFrameCache::removeSpriteFramesFromFile(const std::string& plist)
 {
     const auto atlas = framesByAtlas_.find(plist);

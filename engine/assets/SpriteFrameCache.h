@@ -23,6 +23,8 @@ public:
     void addSpriteFrame(SpriteFrame* frame, const std::string& name);
     /// nullptr when missing (logged once per name); never crashes.
     SpriteFrame* getSpriteFrameByName(const std::string& name) const;
+    /// The same lookup without the log line for a missing frame: for callers that have another way.
+    SpriteFrame* findSpriteFrame(const std::string& name) const;
     /// Removes the frames that this atlas added.
     void removeSpriteFramesFromFile(const std::string& plist);
     void removeSpriteFrameByName(const std::string& name);

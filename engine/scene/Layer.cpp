@@ -67,7 +67,9 @@ void LayerColor::draw(Renderer* renderer, const Mat4& transform)
                              {contentSize_.width, 0.0f},
                              {0.0f, contentSize_.height},
                              {contentSize_.width, contentSize_.height}};
-    renderer->addQuad(nullptr, program_, BlendFunc::ALPHA_PREMULTIPLIED, transform, corners, color, nullptr);
+    // An opaque layer replaces what is under it: no need to blend.
+    const BlendFunc& blend = alpha == 255 && program_ == nullptr ? BlendFunc::DISABLED : BlendFunc::ALPHA_PREMULTIPLIED;
+    renderer->addQuad(nullptr, program_, blend, transform, corners, color, nullptr);
 }
 
 }  // namespace engine

@@ -90,6 +90,10 @@ bool Sprite::init()
 
 bool Sprite::initWithFile(const std::string& filename)
 {
+    // A picture that is also packed into a loaded atlas draws from there, batched with its frames.
+    if (SpriteFrame* packed = SpriteFrameCache::getInstance()->findSpriteFrame(filename)) {
+        return initWithSpriteFrame(packed);
+    }
     // The texture cache names the missing file.
     return initWithTexture(TextureCache::getInstance()->addImage(filename));
 }

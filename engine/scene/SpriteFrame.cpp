@@ -97,9 +97,9 @@ void SpriteFrame::findOpaqueBand() const
             bestEnd = r;
         }
     }
-    // The picture's own first and last rows need no inset: nothing lies beyond them on screen.
-    if (bestBegin > 0) bestBegin += kBandInsetPixels;
-    if (bestEnd < h) bestEnd -= kBandInsetPixels;
+    // Also at the picture's own edges: a magnified sprite samples past them into the padding.
+    bestBegin += kBandInsetPixels;
+    bestEnd -= kBandInsetPixels;
     if (bestEnd - bestBegin < kMinOpaqueBandPixels) return;
     opaqueBand_.bottom = static_cast<float>(h - bestEnd) / static_cast<float>(h);
     opaqueBand_.top = static_cast<float>(h - bestBegin) / static_cast<float>(h);

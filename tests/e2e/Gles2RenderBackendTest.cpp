@@ -363,11 +363,12 @@ TEST_F(Gles2DrawTest, FileTexturesDecodeOnFirstDrawDropTheirPixelsAndDrawOpaqueB
     EXPECT_EQ(backend().getCounters().liveTextureBytes, static_cast<uint64_t>(kSide) * kSide * 4);
     const Color4B seeThrough = pixel(100, 120);
     const Color4B opaque = pixel(100, 80);
-    EXPECT_EQ(backend().getCounters().opaquePixels, 0.0) << "opacity is not known before the decode";
+    EXPECT_EQ(backend().getCounters().opaquePixels, 40.0 * 20.0) << "only the red layer: the texture's opacity is "
+                                                                   "not known before its decode";
 
     drawFrame();
-    EXPECT_GT(backend().getCounters().opaquePixels, 0.3 * kSide * kSide);
-    EXPECT_LT(backend().getCounters().blendedPixels, 0.7 * kSide * kSide + 40 * 20);
+    EXPECT_GT(backend().getCounters().opaquePixels, 0.3 * kSide * kSide + 40 * 20);
+    EXPECT_LT(backend().getCounters().blendedPixels, 0.7 * kSide * kSide);
     EXPECT_TRUE(near(pixel(100, 120), seeThrough));
     EXPECT_TRUE(near(pixel(100, 80), opaque));
     EXPECT_TRUE(near(opaque, Color4B(0, 0, 255, 255)));

@@ -90,6 +90,26 @@ TEST_F(RendererTest, BatchesBreakOnTextureBlendAndCustomCommands)
              for (int i = 0; i < 10; ++i) root->addChild(spriteOf(i % 2 ? b : a));
          },
          10},
+        {"alternating textures side by side join the batch of their texture",
+         [](Node* root, Texture2D* a, Texture2D* b) {
+             for (int i = 0; i < 10; ++i) {
+                 Sprite* sprite = spriteOf(i % 2 ? b : a);
+                 sprite->setPosition(static_cast<float>(i) * 10.0f, 0.0f);
+                 root->addChild(sprite);
+             }
+         },
+         2},
+        {"opaque layers side by side with a sprite between",
+         [](Node* root, Texture2D* a, Texture2D*) {
+             root->addChild(LayerColor::create(Color4B(255, 0, 0, 255), 10, 10));
+             Sprite* sprite = spriteOf(a);
+             sprite->setPosition(50.0f, 50.0f);
+             root->addChild(sprite);
+             LayerColor* right = LayerColor::create(Color4B(0, 255, 0, 255), 10, 10);
+             right->setPosition(100.0f, 0.0f);
+             root->addChild(right);
+         },
+         2},
         {"a custom command between two sprites",
          [](Node* root, Texture2D* a, Texture2D*) {
              root->addChild(spriteOf(a));

@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "engine/assets/SpriteFrameCache.h"
 #include "engine/core/Director.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
@@ -189,6 +190,20 @@ TEST_F(SpriteTest, SetSpriteFrameKeepsTheNodeAndTakesTheFrameSize)
 
     sprite->setSpriteFrame("no such frame.png");
     EXPECT_TRUE(sprite->isFrameDisplayed(wide));
+}
+
+// A picture file that an atlas also holds under its name is drawn from the atlas (one batch with
+// the atlas's other frames); the file is not read at all.
+TEST_F(SpriteTest, PictureFileAlsoInALoadedAtlasDrawsFromTheAtlas)
+{
+    Texture2D* atlas = Texture2D::createWithPixels(64, 64, std::vector<uint8_t>(64 * 64 * 4, 255), "atlas");
+    SpriteFrame* packed = SpriteFrame::create(atlas, Rect(8, 8, 20, 10), false, Vec2::ZERO, Size(20, 10));
+    SpriteFrameCache::getInstance()->addSpriteFrame(packed, "packed_only.png");
+    Sprite* sprite = Sprite::create("packed_only.png");
+    SpriteFrameCache::getInstance()->removeSpriteFrameByName("packed_only.png");
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_TRUE(sprite->isFrameDisplayed(packed));
+    EXPECT_EQ(sprite->getContentSize(), Size(10, 5));
 }
 
 TEST_F(SpriteTest, MissingPicturesGiveNoSprite)
