@@ -37,10 +37,11 @@ public:
         Director::getInstance()->mainLoop();
     }
 
-    /// Moves every sprite half a point further right of its place in the row.
+    /// Moves every sprite half a point further right of its place in the row (up to a column's width).
     void drift()
     {
-        offset_ += 0.5f;
+        // Back by a column's width now and then: the rows stay on the screen.
+        offset_ = offset_ >= 15.5f ? 0.0f : offset_ + 0.5f;
         for (std::size_t i = 0; i < sprites_.size(); ++i) sprites_[i]->setPositionX(column(static_cast<int>(i)) + offset_);
     }
 

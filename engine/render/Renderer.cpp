@@ -13,7 +13,9 @@ constexpr uint32_t kGlZero = 0;
 constexpr uint32_t kGlOne = 1;
 constexpr uint32_t kGlOneMinusSrcAlpha = 0x0303;
 // How far back a quad looks for a batch to join: a frame has a few dozen batches at most.
-constexpr std::size_t kJoinSearchBatches = 8;
+constexpr std::size_t kJoinSearchBatches = 32;
+// Batches up to this many quads are checked for overlap quad by quad, longer ones by their bounds.
+constexpr uint32_t kQuadByQuadLimit = 32;
 }  // namespace
 
 const BlendFunc BlendFunc::ALPHA_PREMULTIPLIED{kGlOne, kGlOneMinusSrcAlpha};
@@ -28,6 +30,7 @@ void Renderer::beginFrame(const Size& designSize)
     vertices_.clear();
     customs_.clear();
     projection_ = Mat4::orthographic(0.0f, designSize.width, 0.0f, designSize.height);
+    screen_ = designSize;
 }
 
 void Renderer::addQuad(const Texture2D* texture, GLProgram* program, const BlendFunc& blend, const Vertex corners[4])
@@ -39,6 +42,13 @@ void Renderer::addQuad(const Texture2D* texture, GLProgram* program, const Blend
         bounds[2] = std::max(bounds[2], corners[i].x);
         bounds[3] = std::max(bounds[3], corners[i].y);
     }
+    // Off the screen it would only cost vertices and, worse, a batch of its own. Only the part on
+    // the screen counts for overlaps: a long road piece must not keep the score from its batch.
+    if (bounds[2] <= 0.0f || bounds[0] >= screen_.width || bounds[3] <= 0.0f || bounds[1] >= screen_.height) return;
+    bounds[0] = std::max(bounds[0], 0.0f);
+    bounds[1] = std::max(bounds[1], 0.0f);
+    bounds[2] = std::min(bounds[2], screen_.width);
+    bounds[3] = std::min(bounds[3], screen_.height);
     const int join = findJoinableBatch(texture, program, blend, bounds);
     if (join >= 0) {
         DrawItem& item = items_[static_cast<std::size_t>(join)];
@@ -72,15 +82,30 @@ void Renderer::addQuad(const Texture2D* texture, GLProgram* program, const Blend
 int Renderer::findJoinableBatch(const Texture2D* texture, const GLProgram* program, const BlendFunc& blend,
                                 const float bounds[4]) const
 {
+    const auto apart = [bounds](float minX, float minY, float maxX, float maxY) {
+        return bounds[2] <= minX || bounds[0] >= maxX || bounds[3] <= minY || bounds[1] >= maxY;
+    };
     const std::size_t oldest = items_.size() > kJoinSearchBatches ? items_.size() - kJoinSearchBatches : 0;
     for (std::size_t i = items_.size(); i-- > oldest;) {
         const DrawItem& item = items_[i];
         if (item.kind != DrawItem::Kind::Quads) return -1;
         if (item.texture == texture && item.program == program && item.blend == blend) return static_cast<int>(i);
         // Drawn after the batch the quad would join: the two must not overlap, or the order shows.
-        const bool apart = bounds[2] <= item.minX || bounds[0] >= item.maxX || bounds[3] <= item.minY ||
-                           bounds[1] >= item.maxY;
-        if (!apart) return -1;
+        if (apart(item.minX, item.minY, item.maxX, item.maxY)) continue;
+        // The batch's bounds hide gaps between its quads (the opaque bands of hills side by side
+        // around the blended tops between them): a short batch is looked at quad by quad.
+        if (item.quadCount > kQuadByQuadLimit) return -1;
+        const Vertex* quad = vertices_.data() + static_cast<std::size_t>(item.firstQuad) * 4;
+        for (uint32_t q = 0; q < item.quadCount; ++q, quad += 4) {
+            float minX = quad[0].x, minY = quad[0].y, maxX = quad[0].x, maxY = quad[0].y;
+            for (int c = 1; c < 4; ++c) {
+                minX = std::min(minX, quad[c].x);
+                minY = std::min(minY, quad[c].y);
+                maxX = std::max(maxX, quad[c].x);
+                maxY = std::max(maxY, quad[c].y);
+            }
+            if (!apart(minX, minY, maxX, maxY)) return -1;
+        }
     }
     return -1;
 }
@@ -94,8 +119,108 @@ void Renderer::addCustom(CustomCommand command)
     items_.push_back(item);
 }
 
+namespace {
+bool axisAligned(const Vertex* q)
+{
+    return q[0].y == q[1].y && q[2].y == q[3].y && q[0].x == q[2].x && q[1].x == q[3].x;
+}
+
+float lerpTo(float from, float to, float t)
+{
+    return from + (to - from) * t;
+}
+}  // namespace
+
+float Renderer::coveredFromBottom(const DrawItem& item) const
+{
+    // The quads of one opaque batch that stand on the bottom edge of the screen, side by side
+    // across its whole width, cover everything below the lowest of their tops.
+    spans_.clear();
+    const Vertex* quad = vertices_.data() + static_cast<std::size_t>(item.firstQuad) * 4;
+    for (uint32_t q = 0; q < item.quadCount; ++q, quad += 4) {
+        if (!axisAligned(quad)) continue;
+        const float minY = std::min(quad[0].y, quad[2].y);
+        if (minY > 0.0f) continue;
+        spans_.push_back({std::min(quad[0].x, quad[1].x), std::max(quad[0].x, quad[1].x),
+                          std::max(quad[0].y, quad[2].y)});
+    }
+    std::sort(spans_.begin(), spans_.end(), [](const Span& a, const Span& b) { return a.minX < b.minX; });
+    float reached = 0.0f;
+    float top = screen_.height;
+    for (const Span& span : spans_) {
+        if (span.minX > reached) break;
+        if (span.maxX <= reached) continue;
+        reached = span.maxX;
+        top = std::min(top, span.top);
+        if (reached >= screen_.width) return top;
+    }
+    return 0.0f;
+}
+
+void Renderer::dropCovered()
+{
+    bool changed = false;
+    for (std::size_t cover = 1; cover < items_.size(); ++cover) {
+        const DrawItem& coverItem = items_[cover];
+        if (coverItem.kind != DrawItem::Kind::Quads || !(coverItem.blend == BlendFunc::DISABLED)) continue;
+        const float band = coveredFromBottom(coverItem);
+        if (band <= 0.0f) continue;
+        for (std::size_t i = 0; i < cover; ++i) {
+            DrawItem& item = items_[i];
+            if (item.kind != DrawItem::Kind::Quads || item.minY >= band) continue;
+            Vertex* quad = vertices_.data() + static_cast<std::size_t>(item.firstQuad) * 4;
+            for (uint32_t q = 0; q < item.quadCount; ++q, quad += 4) {
+                const float minY = std::min({quad[0].y, quad[1].y, quad[2].y, quad[3].y});
+                const float maxY = std::max({quad[0].y, quad[1].y, quad[2].y, quad[3].y});
+                if (minY >= band) continue;
+                changed = true;
+                if (maxY <= band) {
+                    quad[0].x = quad[1].x = quad[2].x = quad[3].x = kDropped;
+                    continue;
+                }
+                if (!axisAligned(quad)) continue;
+                // Moves the corners under the band up to it, along the quad's sides: the same
+                // texture coordinates at every pixel still drawn.
+                for (int corner = 0; corner < 4; ++corner) {
+                    Vertex& low = quad[corner];
+                    const Vertex& high = quad[corner ^ 2];
+                    if (low.y >= band) continue;
+                    const float t = (band - low.y) / (high.y - low.y);
+                    low.u = lerpTo(low.u, high.u, t);
+                    low.v = lerpTo(low.v, high.v, t);
+                    low.y = band;
+                }
+            }
+        }
+    }
+    if (!changed) return;
+    // Compacts the list: dropped quads and batches left empty go.
+    std::size_t kept = 0;
+    std::size_t keptItems = 0;
+    for (DrawItem& item : items_) {
+        if (item.kind == DrawItem::Kind::Quads) {
+            const std::size_t first = kept;
+            for (uint32_t q = 0; q < item.quadCount; ++q) {
+                const std::size_t at = (static_cast<std::size_t>(item.firstQuad) + q) * 4;
+                if (vertices_[at].x == kDropped) continue;
+                std::copy(vertices_.begin() + static_cast<std::ptrdiff_t>(at),
+                          vertices_.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                          vertices_.begin() + static_cast<std::ptrdiff_t>(kept * 4));
+                ++kept;
+            }
+            item.firstQuad = static_cast<uint32_t>(first);
+            item.quadCount = static_cast<uint32_t>(kept - first);
+            if (item.quadCount == 0) continue;
+        }
+        items_[keptItems++] = item;
+    }
+    items_.resize(keptItems);
+    vertices_.resize(kept * 4);
+}
+
 void Renderer::endFrame()
 {
+    dropCovered();
     if (backend_) backend_->execute(*this);
 }
 

@@ -35,7 +35,8 @@ struct BlendFunc {
 /// What a frame draws, in painter's order. Quads with the same texture, program and blend that
 /// follow each other form one batch (one draw call); a custom command breaks the batch. A quad
 /// also joins an earlier batch of its kind when nothing drawn since touches its bounds: the
-/// picture is the same, with fewer draw calls.
+/// picture is the same, with fewer draw calls. Quads wholly off the screen are left out, and so
+/// are the parts of quads that a later opaque batch covers from the bottom edge of the screen.
 struct DrawItem {
     enum class Kind { Quads, Custom };
     Kind kind = Kind::Quads;
@@ -45,7 +46,7 @@ struct DrawItem {
     uint32_t firstQuad = 0;
     uint32_t quadCount = 0;
     uint32_t customIndex = 0;
-    // Bounds of the batch's quads in design points, for moving later quads into it.
+    // Bounds of the batch's quads on the screen in design points, for moving later quads into it.
     float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
 };
 
@@ -100,6 +101,12 @@ private:
     int findJoinableBatch(const Texture2D* texture, const GLProgram* program, const BlendFunc& blend,
                           const float bounds[4]) const;
 
+    /// Height up to which the opaque batch covers the screen from its bottom edge, or 0.
+    float coveredFromBottom(const DrawItem& item) const;
+    /// Leaves out what a later opaque batch covers: quads under it go, quads reaching into it
+    /// are cut at its top (the sky and hills behind the earth, everything behind a closed curtain).
+    void dropCovered();
+
     static GLProgram* defaultProgram(bool textured)
     {
         static GLProgram* const kTextured = GLProgram::getBuiltin(GLProgram::SHADER_POSITION_TEXTURE_COLOR);
@@ -109,9 +116,16 @@ private:
 
     RenderBackend* backend_ = nullptr;
     Mat4 projection_;
+    Size screen_;  // design points: quads wholly outside are dropped
     std::vector<DrawItem> items_;
     std::vector<Vertex> vertices_;
     std::vector<CustomCommand> customs_;
+    struct Span {
+        float minX, maxX, top;
+    };
+    mutable std::vector<Span> spans_;  // scratch of coveredFromBottom
+    // Marks a quad left out (x of its corners): no quad on the screen has it.
+    static constexpr float kDropped = -1.0e30f;
 };
 
 /// Executes a finished draw list. The null backend only counts; the GLES2 backend draws.

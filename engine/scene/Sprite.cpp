@@ -92,6 +92,7 @@ bool Sprite::initWithFile(const std::string& filename)
 {
     // A picture that is also packed into a loaded atlas draws from there, batched with its frames.
     if (SpriteFrame* packed = SpriteFrameCache::getInstance()->findSpriteFrame(filename)) {
+        wholeBox_ = true;
         return initWithSpriteFrame(packed);
     }
     // The texture cache names the missing file.
@@ -150,11 +151,12 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform)
     const Vec2 offset = frame_->getOffset();
     float left = (contentSize_.width - trimmed.size.width) * 0.5f + offset.x;
     float right = left + trimmed.size.width;
-    const float bottom = (contentSize_.height - trimmed.size.height) * 0.5f + offset.y;
-    const float top = bottom + trimmed.size.height;
+    float bottom = (contentSize_.height - trimmed.size.height) * 0.5f + offset.y;
+    float top = bottom + trimmed.size.height;
 
     Vec2 uv[4];
     frameTexCoords(*frame_, uv);
+    const bool grown = wholeBox_ && growToWholeBox(left, right, bottom, top, uv);
     if (flippedX_) {
         const float mirroredLeft = contentSize_.width - right;
         right = contentSize_.width - left;
@@ -168,7 +170,8 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform)
                         static_cast<uint8_t>(displayedColor_.g * alpha / 255),
                         static_cast<uint8_t>(displayedColor_.b * alpha / 255), static_cast<uint8_t>(alpha));
     const Vec2 corners[4] = {{left, bottom}, {right, bottom}, {left, top}, {right, top}};
-    const bool mayDrawOpaque = alpha == 255 && program_ == nullptr && blend_ == BlendFunc::ALPHA_PREMULTIPLIED;
+    const bool mayDrawOpaque =
+        alpha == 255 && program_ == nullptr && blend_ == BlendFunc::ALPHA_PREMULTIPLIED && !grown;
     const SpriteFrame::OpaqueBand band = mayDrawOpaque ? frame_->getOpaqueBand() : SpriteFrame::OpaqueBand{};
     if (band.empty()) {
         renderer->addQuad(frame_->getTexture(), program_, blend_, transform, corners, color, uv);
@@ -178,6 +181,36 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform)
     addSlice(renderer, transform, corners, uv, color, band.bottom, band.top, BlendFunc::DISABLED);
     addSlice(renderer, transform, corners, uv, color, 0.0f, band.bottom, blend_);
     addSlice(renderer, transform, corners, uv, color, band.top, 1.0f, blend_);
+}
+
+bool Sprite::growToWholeBox(float& left, float& right, float& bottom, float& top, Vec2 uv[4]) const
+{
+    // The file's own texture, sampled at a sprite's edge between two screen pixels, mixes in the
+    // transparent border that the atlas trimmed away; the atlas keeps a clear ring of this many
+    // pixels around every trimmed frame, so drawing the border back gives the same pixels.
+    constexpr float kClearRingPixels = 2.0f;
+    if (frame_->isRotated()) return false;
+    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float margins[4] = {left * scale, (contentSize_.width - right) * scale, bottom * scale,
+                              (contentSize_.height - top) * scale};
+    for (const float margin : margins) {
+        if (margin < 0.0f || margin > kClearRingPixels) return false;
+    }
+    const float texW = static_cast<float>(frame_->getTexture()->getPixelsWide());
+    const float texH = static_cast<float>(frame_->getTexture()->getPixelsHigh());
+    uv[kBottomLeft].x -= margins[0] / texW;
+    uv[kTopLeft].x -= margins[0] / texW;
+    uv[kBottomRight].x += margins[1] / texW;
+    uv[kTopRight].x += margins[1] / texW;
+    uv[kBottomLeft].y += margins[2] / texH;  // v grows downwards
+    uv[kBottomRight].y += margins[2] / texH;
+    uv[kTopLeft].y -= margins[3] / texH;
+    uv[kTopRight].y -= margins[3] / texH;
+    left = 0.0f;
+    right = contentSize_.width;
+    bottom = 0.0f;
+    top = contentSize_.height;
+    return true;
 }
 
 void Sprite::addSlice(Renderer* renderer, const Mat4& transform, const Vec2 corners[4], const Vec2 uv[4],

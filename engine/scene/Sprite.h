@@ -48,9 +48,15 @@ protected:
     void addSlice(Renderer* renderer, const Mat4& transform, const Vec2 corners[4], const Vec2 uv[4],
                   const Color4B& color, float from, float to, const BlendFunc& blend) const;
 
+    /// For wholeBox_: widens the trimmed quad (node space) and its texture coordinates to the
+    /// picture's whole box; false where the atlas does not allow it (rotated, wide margins).
+    bool growToWholeBox(float& left, float& right, float& bottom, float& top, Vec2 uv[4]) const;
+
     SpriteFrame* frame_ = nullptr;  // retained
     BlendFunc blend_;
     bool flippedX_ = false;
+    // Made from a picture file that an atlas holds trimmed: draws the file's whole box.
+    bool wholeBox_ = false;
 };
 
 }  // namespace engine

@@ -15,7 +15,7 @@ float contentScale()
 }
 
 // Thinner opaque bands are not worth the extra quads and the break in the batch.
-constexpr int kMinOpaqueBandPixels = 32;
+constexpr int kMinOpaqueBandPixels = 48;
 // Rows kept blended at each edge of the band: filtering there mixes in the rows beyond it.
 constexpr int kBandInsetPixels = 2;
 }  // namespace

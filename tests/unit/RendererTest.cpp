@@ -110,6 +110,21 @@ TEST_F(RendererTest, BatchesBreakOnTextureBlendAndCustomCommands)
              root->addChild(right);
          },
          2},
+        {"a batch between whose quads lie apart from the quad",
+         [](Node* root, Texture2D* a, Texture2D* b) {
+             Sprite* first = spriteOf(a);
+             first->setPosition(10.0f, 10.0f);
+             root->addChild(first);
+             for (const float x : {8.0f, 12.0f}) {
+                 Sprite* beside = spriteOf(b);
+                 beside->setPosition(x, 10.0f);
+                 root->addChild(beside);
+             }
+             Sprite* second = spriteOf(a);
+             second->setPosition(10.0f, 10.0f);
+             root->addChild(second);
+         },
+         2},
         {"a custom command between two sprites",
          [](Node* root, Texture2D* a, Texture2D*) {
              root->addChild(spriteOf(a));
@@ -145,6 +160,56 @@ TEST_F(RendererTest, BatchesBreakOnTextureBlendAndCustomCommands)
     }
 }
 
+// Quads off the screen, and what opaque layers standing on the bottom edge across the whole
+// width cover, are not drawn; quads reaching into such a band are cut at its lowest top.
+TEST_F(RendererTest, OffScreenAndCoveredQuadsAreLeftOut)
+{
+    for (const bool gap : {false, true}) {
+        SCOPED_TRACE(gap ? "the layers leave a gap" : "the layers span the width");
+        Node* root = Node::create();
+        Sprite* offScreen = spriteOf(atlas_);
+        offScreen->setPosition(-10.0f, 100.0f);
+        root->addChild(offScreen);
+        Sprite* under = spriteOf(atlas_);
+        under->setPosition(50.0f, 5.0f);
+        root->addChild(under);
+        Sprite* reaching = spriteOf(other_);  // 20 x 20 points from y 15 to 35
+        reaching->setScale(10.0f);
+        reaching->setPosition(100.0f, 25.0f);
+        root->addChild(reaching);
+        LayerColor* left = LayerColor::create(Color4B(255, 0, 0, 255), 160.0f, 30.0f);
+        left->setPosition(-5.0f, -10.0f);  // top at 20
+        root->addChild(left);
+        LayerColor* right = LayerColor::create(Color4B(0, 255, 0, 255), 200.0f, 40.0f);
+        right->setPosition(gap ? 160.5f : 150.0f, 0.0f);
+        root->addChild(right);
+        Sprite* after = spriteOf(atlas_);
+        after->setPosition(50.0f, 5.0f);
+        root->addChild(after);
+        drawFrame(root);
+
+        const auto& items = renderer_.getDrawItems();
+        const auto& vertices = renderer_.getVertices();
+        ASSERT_EQ(items.size(), gap ? 4u : 3u);
+        std::size_t at = 0;
+        if (gap) {
+            EXPECT_EQ(items[at].texture, atlas_);
+            EXPECT_EQ(items[at++].quadCount, 1u) << "only the sprite off the screen goes";
+        }
+        ASSERT_EQ(items[at].texture, other_);
+        const Vertex* quad = &vertices[static_cast<std::size_t>(items[at++].firstQuad) * 4];
+        EXPECT_FLOAT_EQ(quad[0].y, gap ? 15.0f : 20.0f);
+        EXPECT_FLOAT_EQ(quad[2].y, 35.0f);
+        // The frame's v runs from 4/16 at the bottom to 0 at the top: a quarter of the way up.
+        EXPECT_FLOAT_EQ(quad[0].v, gap ? 0.25f : 0.1875f);
+        EXPECT_FLOAT_EQ(quad[2].v, 0.0f);
+        EXPECT_EQ(items[at].texture, nullptr);
+        EXPECT_EQ(items[at++].quadCount, 2u);
+        EXPECT_EQ(items[at].texture, atlas_) << "drawn after the layers";
+        EXPECT_EQ(items[at].quadCount, 1u);
+    }
+}
+
 TEST_F(RendererTest, DrawOrderIsPaintersOrderWithNegativeZFirst)
 {
     Texture2D* textures[] = {makeTexture("t0"), makeTexture("t1"), makeTexture("t2"), makeTexture("t3"),
@@ -162,6 +227,7 @@ TEST_F(RendererTest, DrawOrderIsPaintersOrderWithNegativeZFirst)
     parent->addChild(furtherBehind, -2);
     parent->addChild(hidden, 0);
     front->addChild(frontChild, 0);
+    parent->setPosition(100.0f, 100.0f);  // children at the parent's corner, on the screen
     Node* root = Node::create();
     root->addChild(parent);
 

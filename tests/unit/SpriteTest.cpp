@@ -193,17 +193,36 @@ TEST_F(SpriteTest, SetSpriteFrameKeepsTheNodeAndTakesTheFrameSize)
 }
 
 // A picture file that an atlas also holds under its name is drawn from the atlas (one batch with
-// the atlas's other frames); the file is not read at all.
+// the atlas's other frames); the file is not read at all. Its transparent border, trimmed in the
+// atlas, is drawn back from the atlas's clear ring, so that its edges look as the file's would.
 TEST_F(SpriteTest, PictureFileAlsoInALoadedAtlasDrawsFromTheAtlas)
 {
     Texture2D* atlas = Texture2D::createWithPixels(64, 64, std::vector<uint8_t>(64 * 64 * 4, 255), "atlas");
-    SpriteFrame* packed = SpriteFrame::create(atlas, Rect(8, 8, 20, 10), false, Vec2::ZERO, Size(20, 10));
-    SpriteFrameCache::getInstance()->addSpriteFrame(packed, "packed_only.png");
-    Sprite* sprite = Sprite::create("packed_only.png");
-    SpriteFrameCache::getInstance()->removeSpriteFrameByName("packed_only.png");
-    ASSERT_NE(sprite, nullptr);
-    EXPECT_TRUE(sprite->isFrameDisplayed(packed));
-    EXPECT_EQ(sprite->getContentSize(), Size(10, 5));
+    struct Case {
+        const char* name;
+        Size original;  // pixels, around the 20 x 10 trimmed picture at (8, 8)
+        float left, right, top, bottom;  // expected texture pixels at the quad's edges
+    };
+    const Case cases[] = {
+        {"a border of 2 pixels all round is drawn back", Size(24, 14), 6, 30, 6, 20},
+        {"a border wider than the clear ring is not", Size(30, 14), 8, 28, 8, 18},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpriteFrame* packed = SpriteFrame::create(atlas, Rect(8, 8, 20, 10), false, Vec2::ZERO, c.original);
+        SpriteFrameCache::getInstance()->addSpriteFrame(packed, "packed_only.png");
+        Sprite* sprite = Sprite::create("packed_only.png");
+        SpriteFrameCache::getInstance()->removeSpriteFrameByName("packed_only.png");
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_TRUE(sprite->isFrameDisplayed(packed));
+        EXPECT_EQ(sprite->getContentSize(), c.original / kScale);
+        const std::array<Vertex, 4> quad = drawnQuad(sprite);
+        EXPECT_FLOAT_EQ(quad[0].u * 64.0f, c.left);
+        EXPECT_FLOAT_EQ(quad[3].u * 64.0f, c.right);
+        EXPECT_FLOAT_EQ(quad[3].v * 64.0f, c.top);
+        EXPECT_FLOAT_EQ(quad[0].v * 64.0f, c.bottom);
+        EXPECT_FLOAT_EQ((quad[3].x - quad[0].x) * kScale, c.right - c.left);
+    }
 }
 
 TEST_F(SpriteTest, MissingPicturesGiveNoSprite)
