@@ -99,6 +99,7 @@ Texture2D::~Texture2D()
 {
     if (pending_.valid()) pending_.wait();
     holdPixels({});
+    regionsUploaded();
     if (backendHandle != 0 && gBackendDeleter) gBackendDeleter(backendHandle);
 }
 
@@ -200,7 +201,38 @@ void Texture2D::replacePremultipliedPixels(int width, int height, std::vector<ui
     width_ = width;
     height_ = height;
     holdPixels(std::move(rgba));
+    regionsUploaded();  // the new pixels replace them
     backendDirty = true;
+}
+
+bool Texture2D::updateRegion(Region region)
+{
+    if (region.x < 0 || region.y < 0 || region.width <= 0 || region.height <= 0 || region.x + region.width > width_ ||
+        region.y + region.height > height_ ||
+        region.rgba.size() != static_cast<std::size_t>(region.width) * region.height * 4) {
+        log(LogPriority::Error, "Texture2D", "%s: region %dx%d at %d,%d does not fit", key_.c_str(), region.width,
+            region.height, region.x, region.y);
+        return false;
+    }
+    if (!pixels_.empty()) {
+        const std::size_t rowBytes = static_cast<std::size_t>(region.width) * 4;
+        for (int row = 0; row < region.height; ++row) {
+            std::copy_n(region.rgba.begin() + static_cast<std::ptrdiff_t>(row * rowBytes), rowBytes,
+                        pixels_.begin() + static_cast<std::ptrdiff_t>(
+                                              ((static_cast<std::size_t>(region.y) + row) * width_ + region.x) * 4));
+        }
+        backendDirty = true;
+        return true;
+    }
+    gHeldPixelBytes.fetch_add(region.rgba.size(), std::memory_order_relaxed);
+    regions_.push_back(std::move(region));
+    return true;
+}
+
+void Texture2D::regionsUploaded()
+{
+    for (const Region& region : regions_) gHeldPixelBytes.fetch_sub(region.rgba.size(), std::memory_order_relaxed);
+    regions_.clear();
 }
 
 void Texture2D::setBackendDeleter(void (*deleter)(uint32_t handle))

@@ -82,6 +82,20 @@ public:
     /// Set when the pixels change after an upload (labels re-rendering their text).
     bool backendDirty = true;
     void replacePremultipliedPixels(int width, int height, std::vector<uint8_t> rgba);
+    /// New premultiplied pixels for a part of the texture (glyphs joining the glyph atlas).
+    struct Region {
+        int x = 0;
+        int y = 0;  // rows down from the top
+        int width = 0;
+        int height = 0;
+        std::vector<uint8_t> rgba;
+    };
+    /// Written into the held pixels while the texture is not on the GPU yet; once it is, kept
+    /// for the backend to copy into the GPU copy (and then dropped). False when out of bounds.
+    bool updateRegion(Region region);
+    const std::vector<Region>& getPendingRegions() const { return regions_; }
+    /// Called by a backend once the pending regions are on the GPU.
+    void regionsUploaded();
 
     /// Installed by a drawing backend so that destroyed textures free their GPU copy.
     static void setBackendDeleter(void (*deleter)(uint32_t handle));
@@ -98,6 +112,7 @@ private:
     int height_ = 0;
     // Mutable: decoding on demand is a cache of what the source gives, not a change of the texture.
     mutable std::vector<uint8_t> pixels_;
+    std::vector<Region> regions_;
     mutable std::shared_future<Pixels> pending_;
     mutable Opacity opacity_;
     PixelSource source_;

@@ -95,37 +95,141 @@ int lineWidth(TTF_Font* font, const std::string& line)
     return w;
 }
 
-/// Copies a rendered line into the RGBA box at (left, top), premultiplying its alpha.
-void blitLine(SDL_Surface* line, std::vector<uint8_t>& box, int boxW, int boxH, int left, int top)
+/// Byte offsets where each UTF-8 character of `text` ends, and the characters.
+void splitCharacters(const std::string& text, std::vector<std::size_t>& ends, std::vector<uint32_t>& codepoints)
 {
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(line, SDL_PIXELFORMAT_RGBA32, 0);
-    if (!rgba) return;
-    SDL_LockSurface(rgba);
-    const auto* pixels = static_cast<const uint8_t*>(rgba->pixels);
-    for (int y = 0; y < rgba->h; ++y) {
-        const int by = top + y;
-        if (by < 0 || by >= boxH) continue;
-        for (int x = 0; x < rgba->w; ++x) {
-            const int bx = left + x;
-            if (bx < 0 || bx >= boxW) continue;
-            const uint8_t* src = pixels + y * rgba->pitch + x * 4;
-            uint8_t* dst = box.data() + (static_cast<std::size_t>(by) * boxW + bx) * 4;
-            const unsigned a = src[3];
-            for (int c = 0; c < 3; ++c) dst[c] = static_cast<uint8_t>((src[c] * a + 127) / 255);
-            dst[3] = static_cast<uint8_t>(a);
+    ends.clear();
+    codepoints.clear();
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+        uint32_t cp = extra == 3 ? lead & 0x07u : extra == 2 ? lead & 0x0Fu : extra == 1 ? lead & 0x1Fu : lead;
+        ++at;
+        for (int i = 0; i < extra && at < text.size(); ++i, ++at) {
+            cp = (cp << 6) | (static_cast<unsigned char>(text[at]) & 0x3Fu);
         }
+        ends.push_back(at);
+        codepoints.push_back(cp);
     }
-    SDL_UnlockSurface(rgba);
-    SDL_FreeSurface(rgba);
 }
+
+/// One texture that every label draws its glyphs from: each glyph of each font and size is
+/// rasterised once, white with premultiplied alpha, when a label first needs it, so the text of
+/// a frame is one batch, joined with the sprites around it. Glyphs reach the GPU as small region
+/// updates; the texture keeps no pixels. When it is full, or its GPU copy is lost with the GL
+/// context, it starts again empty and the labels lay out their glyphs anew.
+class GlyphAtlas {
+public:
+    struct Glyph {
+        int x = 0, y = 0;    // in the atlas, top-left
+        int width = 0, height = 0;  // the glyph's own picture, as SDL_ttf renders it alone
+        bool inked = false;  // false: nothing to draw (a space)
+    };
+
+    static GlyphAtlas& shared()
+    {
+        static GlyphAtlas atlas;
+        return atlas;
+    }
+
+    /// Starts again when the GPU copy and its pixels are gone (a new GL context).
+    Texture2D* texture()
+    {
+        if (!texture_ || (texture_->backendHandle == 0 && !texture_->canProvidePixels())) reset();
+        return texture_;
+    }
+    uint32_t generation() const { return generation_; }
+
+    /// The glyph, rasterised on first use; nullptr when SDL_ttf has none or it cannot fit.
+    const Glyph* glyph(TTF_Font* font, uint32_t codepoint)
+    {
+        const auto key = std::make_pair(font, codepoint);
+        if (const auto found = glyphs_.find(key); found != glyphs_.end()) return &found->second;
+        Glyph glyph;
+        std::vector<uint8_t> rgba;
+        if (!rasterise(font, codepoint, glyph, rgba)) return nullptr;
+        if (glyph.inked && !place(glyph)) {
+            // Full: start again empty (the labels see the new generation and lay out again).
+            reset();
+            if (!place(glyph)) return nullptr;
+        }
+        if (glyph.inked) texture()->updateRegion({glyph.x, glyph.y, glyph.width, glyph.height, std::move(rgba)});
+        return &glyphs_.emplace(key, glyph).first->second;
+    }
+
+private:
+    static constexpr int kSide = 512;
+    // Clear pixels between glyphs: filtering at a glyph's edge reads no other glyph.
+    static constexpr int kGap = 2;
+
+    void reset()
+    {
+        if (texture_) texture_->release();
+        texture_ = Texture2D::createWithPremultipliedPixels(
+            kSide, kSide, std::vector<uint8_t>(static_cast<std::size_t>(kSide) * kSide * 4, 0), "glyph atlas");
+        texture_->retain();
+        texture_->setDropPixelsAfterUpload(true);
+        glyphs_.clear();
+        shelfX_ = kGap;
+        shelfY_ = kGap;
+        shelfHeight_ = 0;
+        ++generation_;
+    }
+
+    static bool rasterise(TTF_Font* font, uint32_t codepoint, Glyph& glyph, std::vector<uint8_t>& rgba)
+    {
+        const SDL_Color white{255, 255, 255, 255};
+        SDL_Surface* rendered = TTF_RenderGlyph32_Blended(font, codepoint, white);
+        if (!rendered) return false;
+        SDL_Surface* converted = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(rendered);
+        if (!converted) return false;
+        glyph.width = converted->w;
+        glyph.height = converted->h;
+        rgba.assign(static_cast<std::size_t>(glyph.width) * glyph.height * 4, 0);
+        SDL_LockSurface(converted);
+        const auto* pixels = static_cast<const uint8_t*>(converted->pixels);
+        for (int y = 0; y < glyph.height; ++y) {
+            for (int x = 0; x < glyph.width; ++x) {
+                // White, premultiplied: every channel is the coverage.
+                const uint8_t a = pixels[y * converted->pitch + x * 4 + 3];
+                std::fill_n(rgba.begin() + (static_cast<std::ptrdiff_t>(y) * glyph.width + x) * 4, 4, a);
+                glyph.inked = glyph.inked || a != 0;
+            }
+        }
+        SDL_UnlockSurface(converted);
+        SDL_FreeSurface(converted);
+        return true;
+    }
+
+    /// Shelves, left to right, top to bottom.
+    bool place(Glyph& glyph)
+    {
+        if (glyph.width + 2 * kGap > kSide || glyph.height + 2 * kGap > kSide) return false;
+        if (shelfX_ + glyph.width + kGap > kSide) {
+            shelfX_ = kGap;
+            shelfY_ += shelfHeight_ + kGap;
+            shelfHeight_ = 0;
+        }
+        if (shelfY_ + glyph.height + kGap > kSide) return false;
+        glyph.x = shelfX_;
+        glyph.y = shelfY_;
+        shelfX_ += glyph.width + kGap;
+        shelfHeight_ = std::max(shelfHeight_, glyph.height);
+        return true;
+    }
+
+    Texture2D* texture_ = nullptr;  // retained; never freed (process-wide)
+    std::map<std::pair<TTF_Font*, uint32_t>, Glyph> glyphs_;
+    int shelfX_ = kGap, shelfY_ = kGap, shelfHeight_ = 0;
+    uint32_t generation_ = 0;
+};
 }  // namespace
 
 Label::Label() = default;
 
-Label::~Label()
-{
-    if (texture_) texture_->release();
-}
+Label::~Label() = default;
 
 Label* Label::createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
                             const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment)
@@ -184,7 +288,7 @@ void Label::setAlignment(TextHAlignment h, TextVAlignment v)
 {
     hAlignment_ = h;
     vAlignment_ = v;
-    textureDirty_ = true;
+    glyphsDirty_ = true;
 }
 
 void Label::setHorizontalAlignment(TextHAlignment h)
@@ -216,69 +320,92 @@ void Label::relayout()
     textSizeInPoints_ = pixels / contentScale();
     setContentSize(Size(dimensions_.width > 0.0f ? dimensions_.width : textSizeInPoints_.width,
                         dimensions_.height > 0.0f ? dimensions_.height : textSizeInPoints_.height));
-    textureDirty_ = true;
+    glyphsDirty_ = true;
 }
 
-void Label::renderText()
+void Label::layoutGlyphs()
 {
-    textureDirty_ = false;
+    // A second go when the atlas filled up and started again meanwhile; text that does not fit
+    // an empty atlas is not drawn.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (layoutGlyphsOnce()) return;
+    }
+    glyphs_.clear();
+}
+
+bool Label::layoutGlyphsOnce()
+{
+    glyphsDirty_ = false;
+    glyphs_.clear();
+    GlyphAtlas& atlas = GlyphAtlas::shared();
+    atlas.texture();  // a lost atlas starts again before the generation is read
+    atlasGeneration_ = atlas.generation();
     TTF_Font* font = openFont(config_.fontFilePath, config_.fontSize);
     const float scale = contentScale();
     const int boxW = static_cast<int>(std::ceil(contentSize_.width * scale));
     const int boxH = static_cast<int>(std::ceil(contentSize_.height * scale));
-    if (!font || text_.empty() || boxW <= 0 || boxH <= 0) {
-        if (texture_) texture_->release();
-        texture_ = nullptr;
-        return;
-    }
-    std::vector<uint8_t> box(static_cast<std::size_t>(boxW) * boxH * 4, 0);
+    boxPixels_ = Size(static_cast<float>(boxW), static_cast<float>(boxH));
+    if (!font || text_.empty() || boxW <= 0 || boxH <= 0) return true;
     const std::vector<std::string> lines = splitLines(text_);
     const int lineHeight = TTF_FontHeight(font);
     const int textH = lineHeight * static_cast<int>(lines.size());
     int top = 0;
     if (vAlignment_ == TextVAlignment::CENTER) top = (boxH - textH) / 2;
     if (vAlignment_ == TextVAlignment::BOTTOM) top = boxH - textH;
-    // Rendered white: the text colour is applied per vertex, so recolouring needs no new pixels.
-    const SDL_Color white{255, 255, 255, 255};
+    std::vector<std::size_t> ends;
+    std::vector<uint32_t> codepoints;
     for (const std::string& line : lines) {
-        if (SDL_Surface* surface = line.empty() ? nullptr : TTF_RenderUTF8_Blended(font, line.c_str(), white)) {
-            int left = 0;
-            if (hAlignment_ == TextHAlignment::CENTER) left = (boxW - surface->w) / 2;
-            if (hAlignment_ == TextHAlignment::RIGHT) left = boxW - surface->w;
-            blitLine(surface, box, boxW, boxH, left, top);
-            SDL_FreeSurface(surface);
+        const int width = lineWidth(font, line);
+        int left = 0;
+        if (hAlignment_ == TextHAlignment::CENTER) left = (boxW - width) / 2;
+        if (hAlignment_ == TextHAlignment::RIGHT) left = boxW - width;
+        splitCharacters(line, ends, codepoints);
+        std::size_t begin = 0;
+        for (std::size_t i = 0; i < codepoints.size(); begin = ends[i], ++i) {
+            const GlyphAtlas::Glyph* glyph = atlas.glyph(font, codepoints[i]);
+            if (atlas.generation() != atlasGeneration_) return false;  // the atlas started again
+            if (!glyph || !glyph->inked) continue;
+            // Where SDL_ttf puts the glyph's picture when it renders the whole line: the width
+            // of the line up to it minus its own, with the font's kerning and shaping included.
+            const int x = left + lineWidth(font, line.substr(0, ends[i])) - lineWidth(font, line.substr(begin, ends[i] - begin));
+            // Cut to the box, as the text always was.
+            const int x0 = std::max(x, 0), y0 = std::max(top, 0);
+            const int x1 = std::min(x + glyph->width, boxW), y1 = std::min(top + glyph->height, boxH);
+            if (x0 >= x1 || y0 >= y1) continue;
+            glyphs_.push_back({x0, y0, x1 - x0, y1 - y0, glyph->x + (x0 - x), glyph->y + (y0 - top)});
         }
         top += lineHeight;
     }
-    if (texture_) {
-        texture_->replacePremultipliedPixels(boxW, boxH, std::move(box));
-        return;
-    }
-    texture_ = Texture2D::createWithPremultipliedPixels(boxW, boxH, std::move(box), "label:" + text_);
-    if (!texture_) return;
-    texture_->retain();
-    texture_->setDropPixelsAfterUpload(true);
+    return true;
 }
 
 void Label::draw(Renderer* renderer, const Mat4& transform)
 {
     if (text_.empty() || displayedOpacity_ == 0 || !renderer->wantsPixels()) return;
-    // After an upload the text's pixels are gone: a new context needs them rendered again.
-    if (textureDirty_ || (texture_ && texture_->backendHandle == 0 && !texture_->canProvidePixels())) renderText();
-    if (!texture_) return;
+    Texture2D* atlas = GlyphAtlas::shared().texture();
+    if (glyphsDirty_ || atlasGeneration_ != GlyphAtlas::shared().generation()) layoutGlyphs();
+    if (glyphs_.empty()) return;
 
     const float scale = contentScale();
-    const float w = static_cast<float>(texture_->getPixelsWide()) / scale;
-    const float h = static_cast<float>(texture_->getPixelsHigh()) / scale;
     const unsigned alpha = textColor_.a * displayedOpacity_ / 255;
     const Color4B color(static_cast<uint8_t>(textColor_.r * displayedColor_.r / 255 * alpha / 255),
                         static_cast<uint8_t>(textColor_.g * displayedColor_.g / 255 * alpha / 255),
                         static_cast<uint8_t>(textColor_.b * displayedColor_.b / 255 * alpha / 255),
                         static_cast<uint8_t>(alpha));
-    // v = 0 is the top row of the rendered text.
-    const Vec2 corners[4] = {{0.0f, 0.0f}, {w, 0.0f}, {0.0f, h}, {w, h}};
-    const Vec2 uv[4] = {{0.0f, 1.0f}, {1.0f, 1.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}};
-    renderer->addQuad(texture_, program_, BlendFunc::ALPHA_PREMULTIPLIED, transform, corners, color, uv);
+    const float texW = static_cast<float>(atlas->getPixelsWide());
+    const float texH = static_cast<float>(atlas->getPixelsHigh());
+    for (const PlacedGlyph& g : glyphs_) {
+        // Box pixels run down from its top-left corner; the node's y runs up from its bottom.
+        const float left = static_cast<float>(g.x) / scale;
+        const float right = static_cast<float>(g.x + g.width) / scale;
+        const float top = (boxPixels_.height - static_cast<float>(g.y)) / scale;
+        const float bottom = (boxPixels_.height - static_cast<float>(g.y + g.height)) / scale;
+        const float u0 = static_cast<float>(g.atlasX) / texW, u1 = static_cast<float>(g.atlasX + g.width) / texW;
+        const float v0 = static_cast<float>(g.atlasY) / texH, v1 = static_cast<float>(g.atlasY + g.height) / texH;
+        const Vec2 corners[4] = {{left, bottom}, {right, bottom}, {left, top}, {right, top}};
+        const Vec2 uv[4] = {{u0, v1}, {u1, v1}, {u0, v0}, {u1, v0}};
+        renderer->addQuad(atlas, program_, BlendFunc::ALPHA_PREMULTIPLIED, transform, corners, color, uv);
+    }
 }
 
 }  // namespace engine

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/base/Types.h"
 #include "engine/scene/Node.h"
@@ -20,8 +22,9 @@ struct TTFConfig {
 
 /// A line (or lines, split at '\n') of UTF-8 text in a TrueType font. Its content size is measured
 /// with the real font in every build, so layouts that depend on label sizes are the same headless.
-/// The text is rendered to a texture only when a drawing backend needs pixels, and again only
-/// when text, font or size change.
+/// The text is drawn glyph by glyph from one glyph atlas that all labels share (glyphs are
+/// rasterised when first needed, and only when a drawing backend needs pixels), so labels batch
+/// with each other; the glyphs sit where SDL_ttf puts them when it renders the whole line.
 class Label : public Node {
 public:
     /// nullptr (one log line naming the file) when the font cannot be opened.
@@ -57,7 +60,14 @@ public:
 private:
     Label();
     void relayout();
-    void renderText();
+    void layoutGlyphs();
+    bool layoutGlyphsOnce();  // false when the atlas started again meanwhile
+
+    /// A glyph's picture in the label's box (pixels, y down) and where it is in the atlas.
+    struct PlacedGlyph {
+        int x, y, width, height;
+        int atlasX, atlasY;
+    };
 
     std::string text_;
     TTFConfig config_;
@@ -66,8 +76,10 @@ private:
     TextVAlignment vAlignment_ = TextVAlignment::TOP;
     Size dimensions_;
     Size textSizeInPoints_;
-    Texture2D* texture_ = nullptr;  // owned (retained)
-    bool textureDirty_ = true;
+    std::vector<PlacedGlyph> glyphs_;
+    Size boxPixels_;
+    uint32_t atlasGeneration_ = 0;
+    bool glyphsDirty_ = true;
 };
 
 }  // namespace engine

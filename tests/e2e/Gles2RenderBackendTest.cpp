@@ -178,6 +178,8 @@ TEST_F(Gles2DrawTest, ColourLayerFillsItsRectangleAndBlendsPremultiplied)
     EXPECT_EQ(countOff(Rect(200, 300, 100, 100), Color4B(127, 127, 255, 255)), 0);
 }
 
+// Labels draw from the shared glyph atlas: glyphs added after its upload reach the GPU copy, and
+// a new backend (a lost context) gets the text again.
 TEST_F(Gles2DrawTest, LabelDrawsTextInsideItsBox)
 {
     Label* label = Label::createWithTTF("Rolvena 123", kFont, 24);
@@ -185,16 +187,35 @@ TEST_F(Gles2DrawTest, LabelDrawsTextInsideItsBox)
     label->setPosition(160, 240);
     scene()->addChild(label);
     drawFrame();
+    const auto litIn = [this](const Rect& box) {
+        int lit = 0;
+        for (int y = static_cast<int>(box.getMinY()); y < static_cast<int>(box.getMaxY()); ++y) {
+            for (int x = static_cast<int>(box.getMinX()); x < static_cast<int>(box.getMaxX()); ++x) {
+                if (pixel(x, y).r > 128) ++lit;
+            }
+        }
+        return lit;
+    };
     const Rect box = label->getBoundingBox();
     ASSERT_GT(box.size.width, 20.0f);
-    int lit = 0;
-    for (int y = static_cast<int>(box.getMinY()); y < static_cast<int>(box.getMaxY()); ++y) {
-        for (int x = static_cast<int>(box.getMinX()); x < static_cast<int>(box.getMaxX()); ++x) {
-            if (pixel(x, y).r > 128) ++lit;
-        }
-    }
+    const int lit = litIn(box);
     EXPECT_GT(lit, 50) << "glyph pixels inside the label's box";
     EXPECT_EQ(countLitAround(box), 0) << "nothing drawn outside it";
+
+    Label* more = Label::createWithTTF("WXYZ", kFont, 30);
+    ASSERT_NE(more, nullptr);
+    more->setPosition(160, 100);
+    scene()->addChild(more);
+    drawFrame();
+    const int moreLit = litIn(more->getBoundingBox());
+    EXPECT_GT(moreLit, 50) << "glyphs new to the atlas after its upload";
+    EXPECT_EQ(litIn(box), lit);
+    EXPECT_EQ(backend().getDrawCallsLastFrame(), 1) << "both labels, one atlas";
+
+    replaceBackend();
+    drawFrame();
+    EXPECT_EQ(litIn(box), lit);
+    EXPECT_EQ(litIn(more->getBoundingBox()), moreLit);
 }
 
 TEST_F(Gles2DrawTest, CustomCommandDrawsWithItsNodeTransformAndStateIsRestored)

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+#include <SDL_ttf.h>
+
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -136,23 +140,83 @@ TEST_F(LabelTest, RendersTextOnlyForABackendThatWantsPixels)
     drawing.setBackend(&backend);
     drawing.beginFrame(Size(320, 480));
     label->visit(&drawing, Mat4::identity());
-    ASSERT_EQ(drawing.getQuadCount(), 1u);
-    const Texture2D* texture = drawing.getDrawItems()[0].texture;
-    ASSERT_NE(texture, nullptr);
-    const Size size = label->getContentSize();
-    EXPECT_NEAR(texture->getPixelsWide(), size.width * 2.0f, 1.0f);
-    EXPECT_NEAR(texture->getPixelsHigh(), size.height * 2.0f, 1.0f);
-    const auto& pixels = texture->getPixels();
-    std::size_t inked = 0;
-    for (std::size_t i = 3; i < pixels.size(); i += 4) {
-        if (pixels[i] > 0) ++inked;
-        ASSERT_LE(pixels[i - 3], pixels[i]) << "not premultiplied";
-    }
-    EXPECT_GT(inked, 0u);
+    ASSERT_EQ(drawing.getQuadCount(), 2u) << "a quad per glyph";
+    ASSERT_EQ(drawing.getBatchCount(), 1u);
     EXPECT_EQ(drawing.getVertices()[0].color, Color4B(128, 0, 0, 128));
-
-    // Same text: the texture is reused.
-    drawing.beginFrame(Size(320, 480));
-    label->visit(&drawing, Mat4::identity());
-    EXPECT_EQ(drawing.getDrawItems()[0].texture, texture);
 }
+
+// Labels draw their glyphs from one shared atlas, each glyph rasterised once, and the glyphs
+// together are the very pixels SDL_ttf renders for the whole line (kerning and shaping included).
+TEST_F(LabelTest, GlyphsFromTheSharedAtlasMakeTheLineSdlTtfRenders)
+{
+    ASSERT_EQ(TTF_Init(), 0);  // counted: the labels' own TTF_Init stands
+    TTF_Font* font = TTF_OpenFont(testFont().c_str(), 40);  // 20 points at scale 2
+    ASSERT_NE(font, nullptr);
+    PixelBackend backend;
+    Renderer drawing;
+    drawing.setBackend(&backend);
+    const Texture2D* atlas = nullptr;
+    for (const char* text : {"AVAWAy 1004m", "best 350m", "\xe4\xbb\x8a\xe5\x9b\x9e\xe3\x81\xae\xe7\xb5\x90\xe6\x9e\x9c"}) {
+        SCOPED_TRACE(text);
+        Label* label = Label::createWithTTF(text, testFont(), 20.0f);
+        ASSERT_NE(label, nullptr);
+        label->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+        drawing.beginFrame(Size(320, 480));
+        label->visit(&drawing, Mat4::identity());
+        ASSERT_EQ(drawing.getBatchCount(), 1u);
+        if (!atlas) atlas = drawing.getDrawItems()[0].texture;
+        ASSERT_EQ(drawing.getDrawItems()[0].texture, atlas) << "every label shares the atlas";
+        const std::vector<uint8_t>& pixels = atlas->getPixels();
+        ASSERT_FALSE(pixels.empty()) << "held until an upload";
+
+        SDL_Surface* rendered = TTF_RenderUTF8_Blended(font, text, SDL_Color{255, 255, 255, 255});
+        ASSERT_NE(rendered, nullptr);
+        SDL_Surface* line = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(rendered);
+        // The box is the font's line height: a taller rendering is cut to it.
+        const int w = line->w, h = static_cast<int>(label->getContentSize().height * 2.0f);
+        ASSERT_EQ(label->getContentSize().width * 2.0f, static_cast<float>(w));
+        ASSERT_LE(h, line->h);
+        // The glyph quads put together: coverage over coverage.
+        std::vector<int> drawn(static_cast<std::size_t>(w) * h, 0);
+        const int atlasW = atlas->getPixelsWide(), atlasH = atlas->getPixelsHigh();
+        for (std::size_t q = 0; q < drawing.getQuadCount(); ++q) {
+            const Vertex* quad = &drawing.getVertices()[q * 4];
+            const int left = static_cast<int>(std::lround(quad[0].x * 2.0f));
+            const int top = h - static_cast<int>(std::lround(quad[2].y * 2.0f));
+            const int qw = static_cast<int>(std::lround((quad[1].x - quad[0].x) * 2.0f));
+            const int qh = static_cast<int>(std::lround((quad[2].y - quad[0].y) * 2.0f));
+            const int ax = static_cast<int>(std::lround(quad[2].u * atlasW));
+            const int ay = static_cast<int>(std::lround(quad[2].v * atlasH));
+            for (int y = 0; y < qh; ++y) {
+                for (int x = 0; x < qw; ++x) {
+                    const uint8_t* texel = &pixels[(static_cast<std::size_t>(ay + y) * atlasW + ax + x) * 4];
+                    ASSERT_EQ(texel[0], texel[3]) << "white, premultiplied";
+                    int& at = drawn[static_cast<std::size_t>(top + y) * w + left + x];
+                    at += texel[3] * (255 - at) / 255;
+                }
+            }
+        }
+        SDL_LockSurface(line);
+        int differing = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const int expected = static_cast<const uint8_t*>(line->pixels)[y * line->pitch + x * 4 + 3];
+                differing += expected != drawn[static_cast<std::size_t>(y) * w + x];
+            }
+        }
+        SDL_UnlockSurface(line);
+        SDL_FreeSurface(line);
+        EXPECT_EQ(differing, 0);
+    }
+    // Every "A" of a label comes from one place in the atlas.
+    Label* again = Label::createWithTTF("AAAA", testFont(), 20.0f);
+    again->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+    drawing.beginFrame(Size(320, 480));
+    again->visit(&drawing, Mat4::identity());
+    ASSERT_EQ(drawing.getQuadCount(), 4u);
+    for (std::size_t q = 1; q < 4; ++q) EXPECT_EQ(drawing.getVertices()[q * 4].u, drawing.getVertices()[0].u);
+    TTF_CloseFont(font);
+    TTF_Quit();
+}
+

@@ -313,6 +313,7 @@ uint32_t Gles2RenderBackend::uploadTexture(const Texture2D& texture)
     auto known = textures_.find(target.backendHandle);
     const bool ours = known != textures_.end() && known->second == &texture;
     if (ours && !target.backendDirty) {
+        if (!texture.getPendingRegions().empty()) uploadRegions(target);
         lastDrawn_[target.backendHandle] = frameNumber_;
         return target.backendHandle;
     }
@@ -339,6 +340,19 @@ uint32_t Gles2RenderBackend::uploadTexture(const Texture2D& texture)
     target.backendDirty = false;
     target.pixelsUploaded();
     return handle;
+}
+
+void Gles2RenderBackend::uploadRegions(Texture2D& texture)
+{
+    glBindTexture(GL_TEXTURE_2D, texture.backendHandle);
+    bound_->texture = texture.backendHandle;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (const Texture2D::Region& region : texture.getPendingRegions()) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, region.x, region.y, region.width, region.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                        region.rgba.data());
+        counters_.uploadedBytes += region.rgba.size();
+    }
+    texture.regionsUploaded();
 }
 
 void Gles2RenderBackend::evictUnused()

@@ -62,6 +62,8 @@ private:
     void forgetTexture(uint32_t handle);
     void evictUnused();
     uint32_t uploadTexture(const class Texture2D& texture);
+    /// Copies a texture's pending regions into its GPU copy.
+    void uploadRegions(class Texture2D& texture);
     static void deleteTexture(uint32_t handle);
 
     GLView* view_;
