@@ -31,6 +31,7 @@ void Renderer::beginFrame(const Size& designSize)
     customs_.clear();
     projection_ = Mat4::orthographic(0.0f, designSize.width, 0.0f, designSize.height);
     screen_ = designSize;
+    drawing_ = wantsPixels();
 }
 
 void Renderer::addQuad(const Texture2D* texture, GLProgram* program, const BlendFunc& blend, const Vertex corners[4])
@@ -93,8 +94,9 @@ int Renderer::findJoinableBatch(const Texture2D* texture, const GLProgram* progr
         // Drawn after the batch the quad would join: the two must not overlap, or the order shows.
         if (apart(item.minX, item.minY, item.maxX, item.maxY)) continue;
         // The batch's bounds hide gaps between its quads (the opaque bands of hills side by side
-        // around the blended tops between them): a short batch is looked at quad by quad.
-        if (item.quadCount > kQuadByQuadLimit) return -1;
+        // around the blended tops between them): a short batch is looked at quad by quad, where
+        // pixels are drawn (headless, the extra batches cost nothing).
+        if (!drawing_ || item.quadCount > kQuadByQuadLimit) return -1;
         const Vertex* quad = vertices_.data() + static_cast<std::size_t>(item.firstQuad) * 4;
         for (uint32_t q = 0; q < item.quadCount; ++q, quad += 4) {
             float minX = quad[0].x, minY = quad[0].y, maxX = quad[0].x, maxY = quad[0].y;
@@ -220,7 +222,8 @@ void Renderer::dropCovered()
 
 void Renderer::endFrame()
 {
-    dropCovered();
+    // Saves pixels, so only where there are any.
+    if (drawing_) dropCovered();
     if (backend_) backend_->execute(*this);
 }
 

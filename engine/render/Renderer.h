@@ -35,8 +35,9 @@ struct BlendFunc {
 /// What a frame draws, in painter's order. Quads with the same texture, program and blend that
 /// follow each other form one batch (one draw call); a custom command breaks the batch. A quad
 /// also joins an earlier batch of its kind when nothing drawn since touches its bounds: the
-/// picture is the same, with fewer draw calls. Quads wholly off the screen are left out, and so
-/// are the parts of quads that a later opaque batch covers from the bottom edge of the screen.
+/// picture is the same, with fewer draw calls. Quads wholly off the screen are left out; for a
+/// backend that draws pixels, so are the parts of quads that a later opaque batch covers from the
+/// bottom edge of the screen, and joins look past short batches quad by quad.
 struct DrawItem {
     enum class Kind { Quads, Custom };
     Kind kind = Kind::Quads;
@@ -117,6 +118,7 @@ private:
     RenderBackend* backend_ = nullptr;
     Mat4 projection_;
     Size screen_;  // design points: quads wholly outside are dropped
+    bool drawing_ = false;  // the backend draws pixels: worth the finer joins and covering
     std::vector<DrawItem> items_;
     std::vector<Vertex> vertices_;
     std::vector<CustomCommand> customs_;

@@ -21,6 +21,13 @@ namespace {
 
 const Size kDesign(320, 480);
 
+/// Counts as the null backend does, but draws pixels as far as the renderer can tell: it gets
+/// the finer joins and the covering that only pay off on a screen.
+class CountingDrawingBackend : public NullRenderBackend {
+public:
+    bool wantsPixels() const override { return true; }
+};
+
 class RendererTest : public EngineFixture {
 protected:
     void SetUp() override
@@ -46,7 +53,7 @@ protected:
         renderer_.endFrame();
     }
 
-    NullRenderBackend backend_;
+    CountingDrawingBackend backend_;
     Renderer renderer_;
     Texture2D* atlas_ = nullptr;
     Texture2D* other_ = nullptr;
