@@ -2,15 +2,13 @@
 
 #include <SDL.h>
 
-#include <algorithm>
-#include <cmath>
 #include <memory>
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/platform/QuitSignals.h"
-#include "engine/platform/backends/sdl/FixedStepClock.h"
+#include "engine/platform/backends/sdl/SdlFrameLoop.h"
 #include "engine/platform/backends/sdl/SdlGLView.h"
 #include "engine/render/backends/gles2/Gles2RenderBackend.h"
 #include "engine/storage/UserDefault.h"
@@ -20,13 +18,6 @@ namespace engine {
 namespace {
 constexpr const char* kTag = "SdlPlatform";
 constexpr Uint32 kIdleDelayMs = 10;  // between polls while the Director is stopped (in the background)
-constexpr uint64_t kMillisecondsPerSecond = 1000;
-
-uint32_t updatesPerSecond(const Director& director)
-{
-    const double interval = director.getAnimationInterval();
-    return interval > 0.0 ? static_cast<uint32_t>(std::max(1L, std::lround(1.0 / interval))) : 60;
-}
 
 /// A window larger than the display costs memory and time for pixels nobody sees. Video is up.
 Size fitFrameToDisplay(const Size& frame)
@@ -41,14 +32,6 @@ Size fitFrameToDisplay(const Size& frame)
             static_cast<double>(fitted.width), static_cast<double>(fitted.height));
     }
     return fitted;
-}
-
-void waitForNextUpdate(const FixedStepClock& clock)
-{
-    const uint64_t ticks = clock.ticksUntilNext(SDL_GetPerformanceCounter());
-    const uint64_t ms = ticks * kMillisecondsPerSecond / SDL_GetPerformanceFrequency();
-    // SDL_Delay may oversleep by a little; the last fraction of a millisecond is spent polling.
-    if (ms >= 1) SDL_Delay(static_cast<Uint32>(ms));
 }
 }  // namespace
 
@@ -84,60 +67,27 @@ int SdlPlatform::run(Application& application)
 bool SdlPlatform::runFrames(Application& application, SdlGLView& view, Gles2RenderBackend& backend)
 {
     Director& director = *Director::getInstance();
-    FixedStepClock clock(SDL_GetPerformanceFrequency(), updatesPerSecond(director), kMaxUpdatesPerTurn);
-    clock.reset(SDL_GetPerformanceCounter());
-    bool clockRunning = true;
     bool screenshotWritten = false;
+    SdlFrameLoop::Hooks hooks;
+    hooks.maxFrames = options_.maxFrames;
+    hooks.beforeFrame = options_.beforeFrame;
+    hooks.afterFrame = options_.afterFrame;
+    if (!options_.screenshotPath.empty()) {
+        hooks.beforeFinalFrame = [&] {
+            view.runBeforeNextSwap([&] { screenshotWritten = backend.captureFrame(options_.screenshotPath); });
+        };
+    }
+    SdlFrameLoop loop(application, view, std::move(hooks));
     while (true) {
-        // Input and window events. Touches wait in the view until the next update takes them.
-        view.pollEvents();
-        if (QuitSignals::requested() || view.windowShouldClose() || director.isEnding()) break;
-
-        // Life cycle: each change between foreground and background is told once.
-        for (bool background : view.takeBackgroundChanges()) {
-            if (background == inBackground_) continue;
-            inBackground_ = background;
-            if (background) {
-                application.applicationDidEnterBackground();
-            } else {
-                application.applicationWillEnterForeground();
-            }
-        }
-        if (!director.isAnimating()) {
-            clockRunning = false;
-            SDL_Delay(kIdleDelayMs);
-            continue;
-        }
-        if (!clockRunning) {
-            // Back from a stop: the time spent stopped is not owed to the game.
-            clock.reset(SDL_GetPerformanceCounter());
-            clockRunning = true;
-        }
-
-        // Update: the updates the clock says are due; only the last of them is drawn.
-        auto due = static_cast<uint64_t>(clock.advance(SDL_GetPerformanceCounter()));
-        if (options_.maxFrames > 0) due = std::min(due, options_.maxFrames - framesRun_);
-        if (due == 0) {
-            waitForNextUpdate(clock);
-            continue;
-        }
-        for (uint64_t i = 0; i < due; ++i) {
-            const bool lastOfTurn = i + 1 == due;
-            if (lastOfTurn && framesRun_ + 1 == options_.maxFrames && !options_.screenshotPath.empty()) {
-                view.runBeforeNextSwap(
-                    [&] { screenshotWritten = backend.captureFrame(options_.screenshotPath); });
-            }
-            if (options_.beforeFrame) options_.beforeFrame(framesRun_);
-            director.mainLoop(lastOfTurn);
-            if (options_.afterFrame) options_.afterFrame(framesRun_);
-            ++framesRun_;
-            if (director.isEnding()) break;
-        }
-        if (options_.maxFrames > 0 && framesRun_ >= options_.maxFrames) {
-            return options_.screenshotPath.empty() || screenshotWritten;
+        switch (loop.turn(QuitSignals::requested())) {
+        case SdlFrameLoop::Turn::Updated: break;
+        case SdlFrameLoop::Turn::Early: loop.waitForNextUpdate(); break;
+        case SdlFrameLoop::Turn::Stopped: SDL_Delay(kIdleDelayMs); break;
+        case SdlFrameLoop::Turn::Finished: return options_.screenshotPath.empty() || screenshotWritten;
+        case SdlFrameLoop::Turn::Quit:
+            return options_.screenshotPath.empty() || drawFinalFrame(director, view, backend);
         }
     }
-    return options_.screenshotPath.empty() || drawFinalFrame(director, view, backend);
 }
 
 bool SdlPlatform::drawFinalFrame(Director& director, SdlGLView& view, Gles2RenderBackend& backend)

@@ -27,9 +27,6 @@ public:
         std::function<void(uint64_t frame)> beforeFrame;
         std::function<void(uint64_t frame)> afterFrame;
     };
-    /// Loop turns catch up at most this many late updates; older backlog is dropped.
-    static constexpr int kMaxUpdatesPerTurn = 4;
-
     explicit SdlPlatform(Options options) : options_(std::move(options)) {}
     /// 0 on a clean quit; 1 when the window cannot open, the launch fails or the screenshot cannot
     /// be written.
@@ -41,8 +38,6 @@ private:
     void shutdown(Director& director);
 
     Options options_;
-    uint64_t framesRun_ = 0;
-    bool inBackground_ = false;
 };
 
 }  // namespace engine
