@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/base/ParseNumber.h"
+
 namespace engine {
 
 namespace {
@@ -28,7 +30,7 @@ public:
         double value = 0.0;
         const char* begin = text_.data() + pos_;
         const char* end = text_.data() + text_.size();
-        const auto [stop, error] = std::from_chars(begin, end, value);
+        const auto [stop, error] = parseDouble(begin, end, value);
         if (error != std::errc()) return std::nullopt;
         const float narrowed = static_cast<float>(value);
         if (!std::isfinite(narrowed)) return std::nullopt;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/base/Log.h"
+#include "engine/base/ParseNumber.h"
 
 namespace engine {
 
@@ -205,7 +206,7 @@ private:
     {
         text = withoutPlus(trim(text));
         double value = 0.0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        const auto [end, error] = parseDouble(text.data(), text.data() + text.size(), value);
         if (text.empty() || error != std::errc() || end != text.data() + text.size())
             return fail(node, "bad <real> \"" + std::string(text.substr(0, kMaxQuotedName)) + "\"");
         out = Value(value);
