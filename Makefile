@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup configure build run test bench assets fuzz clean install deb
+.PHONY: setup configure build run test bench assets fuzz clean install deb web web-serve
 
 setup:
 	@bash scripts/setup.sh
@@ -17,7 +17,7 @@ build: configure
 run: build
 	./$(BUILD)/apps/desktop/rolvena $(ARGS)
 
-test: build
+test: build web
 	@JOBS=$(JOBS) bash scripts/run-tests.sh $(BUILD)
 
 PREFIX ?= /usr/local
@@ -27,7 +27,7 @@ install: build
 deb: build
 	@cd $(BUILD) && cpack -G DEB
 
-bench: build
+bench: build web
 	@bash scripts/run-bench.sh $(BUILD)
 
 assets: setup
@@ -38,6 +38,16 @@ fuzz: setup
 	@cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DROLVENA_FUZZ=ON -DROLVENA_BENCH=OFF >/dev/null
 	@cmake --build $(BUILD)-fuzz -j $(JOBS)
 	@bash scripts/run-fuzz.sh $(BUILD)-fuzz
+
+# The browser build, apart from the native one: $(BUILD)/web holds the page and its files.
+web: setup
+	@JOBS=$(JOBS) bash scripts/build-web.sh $(BUILD)
+
+# WEB_ADDRESS=0.0.0.0 lets a phone on the same network open it.
+WEB_PORT ?= 8080
+WEB_ADDRESS ?= 127.0.0.1
+web-serve: web
+	@/usr/bin/python3 scripts/serve-web.py $(BUILD)/web $(WEB_PORT) $(WEB_ADDRESS)
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-fuzz

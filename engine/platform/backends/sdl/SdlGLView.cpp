@@ -105,7 +105,8 @@ bool SdlGLView::init(const std::string& name, const Size& frameSize, bool resiza
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, kColorBits);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, kColorBits);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, kColorBits);
-    const Uint32 flags = SDL_WINDOW_OPENGL | (resizable ? SDL_WINDOW_RESIZABLE : 0);
+    // High density: the drawable gets every device pixel (the browser's device pixel ratio).
+    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | (resizable ? SDL_WINDOW_RESIZABLE : 0);
     window_ = SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                static_cast<int>(frame.width), static_cast<int>(frame.height), flags);
     if (!window_) {

@@ -1,0 +1,189 @@
+// rolvena for the browser: the page's query string holds the same flags as the desktop command
+// line ("?autopilot=expert&seed=3"); the game runs on the browser's backends and host.
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "AutoPlayer.h"
+#include "CommandLine.h"
+#include "GameApp.h"
+#include "GameScene.h"
+#include "PauseLayer.h"
+#include "GameWorld.h"
+#include "RandomHelper.h"
+#include "WebHost.h"
+#include "engine/assets/FileUtils.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/audio/backends/sdl_mixer/SdlMixerAudioEngine.h"
+#include "engine/base/Log.h"
+#include "engine/core/Director.h"
+#include "engine/platform/backends/web/WebPlatform.h"
+#include "engine/storage/UserDefault.h"
+
+namespace {
+
+constexpr const char* kTag = "rolvena";
+constexpr const char* kResourceRoot = "/res";      // packed with the build (rolvena.data)
+constexpr const char* kDataDir = "/data";          // on IndexedDB, mounted by the page before main
+constexpr const char* kScreenshotPath = "/tmp/rolvena-frame.png";
+
+// clang-format off
+EM_JS(char*, jsQueryFlags, (), {
+    return stringToNewUTF8(Module.rolvenaPage.queryFlags().join("\n"));
+});
+EM_JS(void, jsFrameDone, (int frame, double milliseconds), { Module.rolvenaPage.frameDone(frame, milliseconds); });
+EM_JS(void, jsPrint, (const char* line), { Module.rolvenaPage.print(UTF8ToString(line)); });
+EM_JS(void, jsFinished, (int written, const char* path), {
+    Module.rolvenaPage.finished(!!written, written ? UTF8ToString(path) : "");
+});
+EM_JS(void, jsPersist, (), { Module.rolvenaPage.persist(); });
+EM_JS(void, jsLaunched, (float width, float height), { Module.rolvenaPage.launched(width, height); });
+// clang-format on
+
+/// The query string as argv: "?frames=60&verbose" reads as "--frames=60 --verbose".
+std::vector<std::string> queryArguments()
+{
+    char* joined = jsQueryFlags();
+    std::vector<std::string> args = {"rolvena"};
+    std::string flags = joined;
+    free(joined);
+    std::size_t start = 0;
+    while (start < flags.size()) {
+        std::size_t end = flags.find('\n', start);
+        if (end == std::string::npos) end = flags.size();
+        if (end > start) args.push_back(flags.substr(start, end - start));
+        start = end + 1;
+    }
+    return args;
+}
+
+/// Flags that have no meaning in a page; the rest behave as on the desktop.
+std::string unsupportedFlag(const CommandLineOptions& options)
+{
+    if (options.headless) return "headless";
+    if (options.windowWidth > 0) return "window";
+    if (!options.recordPath.empty()) return "record";
+    if (!options.replayPath.empty()) return "replay";
+    return "";
+}
+
+void printLine(const std::string& line) { jsPrint(line.c_str()); }
+
+struct WebSession {
+    CommandLineOptions options;
+    WebHost host;
+    std::unique_ptr<AutoPlayer> autoPlayer;
+    std::optional<RunLog> runLog;  // a player's runs, reported as the desktop reports them
+    std::unique_ptr<engine::WebPlatform> platform;
+    std::unique_ptr<GameApp> app;
+    double frameStart = 0.0;
+};
+
+WebSession* gSession = nullptr;  // lives for the whole page: the frames run after main returns
+
+engine::WebPlatform::Options platformOptions(WebSession& session)
+{
+    engine::WebPlatform::Options options;
+    options.maxFrames = session.options.frames;
+    if (!session.options.screenshot.empty()) options.screenshotPath = kScreenshotPath;
+    options.beforeFrame = [&session](uint64_t frame) {
+        session.frameStart = emscripten_get_now();
+        if (session.autoPlayer) session.autoPlayer->beforeFrame(frame);
+    };
+    options.afterFrame = [&session](uint64_t frame) {
+        if (session.autoPlayer) session.autoPlayer->afterFrame(frame);
+        if (session.runLog) session.runLog->observe();
+        jsFrameDone(static_cast<int>(frame), emscripten_get_now() - session.frameStart);
+    };
+    // A hidden page may never be shown again: whatever is unflushed goes now.
+    options.afterBackground = [] {
+        engine::UserDefault::getInstance()->flush();
+        jsPersist();
+    };
+    options.onFinished = [](bool written) { jsFinished(written ? 1 : 0, kScreenshotPath); };
+    return options;
+}
+
+}  // namespace
+
+int pauseOverlays(const GameScene* play)
+{
+    if (!play) return 0;
+    const auto& children = play->getChildren();
+    return static_cast<int>(std::count_if(children.begin(), children.end(),
+                                          [](const engine::Node* n) { return dynamic_cast<const PauseLayer*>(n); }));
+}
+
+/// What tests and the page read back: the running screen, whether the engine is paused, whether
+/// music plays, the pause overlays open, the ride's distance. JSON; valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* rolvena_state()
+{
+    static std::string json;
+    engine::Director* director = engine::Director::getInstance();
+    const auto* play = dynamic_cast<const GameScene*>(director->getRunningScene());
+    engine::AudioEngine* audio = engine::AudioEngine::getInstance();
+    json = std::string("{\"play\":") + (play ? "true" : "false") +
+           ",\"riding\":" + (play && play->getIsGameStart() && !play->getIsGameOver() ? "true" : "false") +
+           ",\"paused\":" + (director->isPaused() ? "true" : "false") +
+           ",\"music\":" + (audio && audio->isBackgroundMusicPlaying() ? "true" : "false") +
+           ",\"overlays\":" + std::to_string(pauseOverlays(play)) + ",\"metres\":" + std::to_string(play ? play->getScore() : 0) + "}";
+    return json.c_str();
+}
+
+int main()
+{
+    auto* session = new WebSession();
+    gSession = session;
+    const std::vector<std::string> args = queryArguments();
+    std::vector<const char*> argv;
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    if (const std::string error = parseCommandLine(static_cast<int>(argv.size()), argv.data(), session->options);
+        !error.empty()) {
+        engine::log(engine::LogPriority::Error, kTag, "%s", error.c_str());
+        return 2;
+    }
+    if (const std::string flag = unsupportedFlag(session->options); !flag.empty()) {
+        engine::log(engine::LogPriority::Error, kTag, "--%s has no meaning in the browser", flag.c_str());
+        return 2;
+    }
+    const CommandLineOptions& options = session->options;
+    engine::setLogLevel(options.verbose ? engine::LogPriority::Debug : engine::LogPriority::Info);
+
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    files->setDefaultResourceRootPath(kResourceRoot);
+    files->setWritablePath(kDataDir);
+    GameWorld::setRocksEnabled(!options.noRocks);
+    GameWorld::setDebugDrawMode(options.debugPhysics);
+    GameWorld::setForcedPiece(options.piece);
+    setHostChannel(&session->host);
+    // The settings file lives in memory; each commit is copied to IndexedDB at once.
+    engine::UserDefault::setCommitObserver(jsPersist);
+    if (options.seedGiven) RandomHelper::setSeed(options.seed);
+    if (!options.autopilot.empty()) {
+        AutoPlayer::Options pilot;
+        pilot.skill = options.autopilot == "novice" ? Autopilot::Skill::Novice : Autopilot::Skill::Expert;
+        pilot.seed = options.seed;
+        pilot.runs = options.runs;
+        pilot.print = printLine;
+        session->autoPlayer = std::make_unique<AutoPlayer>(std::move(pilot));
+    } else {
+        session->runLog.emplace(printLine);
+    }
+
+    // The page's audio starts at the first touch or click; until then SDL's device stays silent.
+    if (engine::SdlMixerAudioEngine* audio = engine::SdlMixerAudioEngine::create()) {
+        engine::AudioEngine::setInstance(audio);
+    }
+    session->platform = std::make_unique<engine::WebPlatform>(platformOptions(*session));
+    session->app = std::make_unique<GameApp>();
+    const int status = session->platform->run(*session->app);
+    if (status == 0) {
+        const engine::Size design = engine::Director::getInstance()->getVisibleSize();
+        jsLaunched(design.width, design.height);
+    }
+    return status;
+}

@@ -1,0 +1,104 @@
+// The browser host: what the phone's host application does, done with the page's own means.
+(function () {
+  const kNoticeMs = 2500;
+  // Pages the game asks for by key; anything else is not opened.
+  const kPages = { quelto_appinfo: "apps.html" };
+
+  // A short line over the game; with a picture, a link to save it.
+  function notice(text, picture) {
+    const box = document.getElementById("notice");
+    if (!box) return;
+    box.textContent = text;
+    if (picture) {
+      const link = document.createElement("a");
+      link.href = URL.createObjectURL(picture);
+      link.download = "rolvena.png";
+      link.textContent = "Save the picture";
+      box.append(" ", link);
+    }
+    box.hidden = false;
+    clearTimeout(notice.timer);
+    notice.timer = setTimeout(() => (box.hidden = true), kNoticeMs * (picture ? 2 : 1));
+  }
+
+  function copyText(text, picture) {
+    const done = () => notice("Copied to the clipboard", picture);
+    if (navigator.clipboard && navigator.clipboard.writeText) {
+      navigator.clipboard.writeText(text).then(done, () => copyWithSelection(text) && done());
+    } else if (copyWithSelection(text)) {
+      done();
+    }
+  }
+
+  // For pages without the asynchronous clipboard (plain http on a phone).
+  function copyWithSelection(text) {
+    const area = document.createElement("textarea");
+    area.value = text;
+    area.style.position = "fixed";
+    area.style.opacity = "0";
+    document.body.appendChild(area);
+    area.select();
+    let copied = false;
+    try {
+      copied = document.execCommand("copy");
+    } catch (e) {
+      copied = false;
+    }
+    area.remove();
+    return copied;
+  }
+
+  // The picture and the text to the clipboard together where the browser allows it; else the
+  // text, with the picture to save.
+  function copyPicture(text, picture) {
+    if (navigator.clipboard && navigator.clipboard.write && window.ClipboardItem) {
+      const item = new ClipboardItem({ "image/png": picture, "text/plain": new Blob([text], { type: "text/plain" }) });
+      navigator.clipboard.write([item]).then(
+        () => notice("Picture and text copied to the clipboard"),
+        () => copyText(text, picture));
+    } else {
+      copyText(text, picture);
+    }
+  }
+
+  function showRanking(metres) {
+    const board = document.getElementById("ranking");
+    if (!board) return;
+    const list = board.querySelector("ol");
+    list.textContent = "";
+    for (const m of metres) {
+      const item = document.createElement("li");
+      item.textContent = m > 0 ? m + "m" : "-";
+      list.appendChild(item);
+    }
+    board.hidden = false;
+  }
+
+  Module.rolvenaHost = {
+    shareText(text) {
+      if (navigator.share) navigator.share({ text: text }).catch(() => {});
+      else copyText(text);
+    },
+    shareImage(text, path) {
+      let bytes;
+      try {
+        bytes = FS.readFile(path);
+      } catch (e) {
+        Module.rolvenaHost.shareText(text);
+        return;
+      }
+      const blob = new Blob([bytes], { type: "image/png" });
+      const file = new File([blob], "rolvena.png", { type: "image/png" });
+      if (navigator.canShare && navigator.canShare({ files: [file] })) {
+        navigator.share({ text: text, files: [file] }).catch(() => {});
+      } else {
+        copyPicture(text, blob);
+      }
+    },
+    openPage(key) {
+      const page = kPages[key];
+      if (page) window.open(page, "_blank", "noopener");
+    },
+    showRanking: showRanking,
+  };
+})();

@@ -1,0 +1,134 @@
+#include "engine/platform/backends/web/WebPlatform.h"
+
+#include <SDL.h>
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cmath>
+
+#include "engine/base/Log.h"
+#include "engine/core/Director.h"
+#include "engine/platform/backends/sdl/SdlFrameLoop.h"
+#include "engine/platform/backends/sdl/SdlGLView.h"
+#include "engine/render/backends/gles2/Gles2RenderBackend.h"
+
+namespace engine {
+
+namespace {
+constexpr const char* kTag = "WebPlatform";
+constexpr const char* kCanvas = "#canvas";
+constexpr int kBrowserPacedFrames = 0;  // emscripten_set_main_loop: 0 fps means every animation frame
+}  // namespace
+
+WebPlatform::WebPlatform(Options options) : options_(std::move(options)) {}
+
+WebPlatform::~WebPlatform() = default;
+
+Size WebPlatform::launchFrameSize(const Size& pagePixels, float portraitAspect)
+{
+    if (pagePixels.width < pagePixels.height) return pagePixels;
+    return Size(std::floor(pagePixels.height * portraitAspect), pagePixels.height);
+}
+
+int WebPlatform::run(Application& application)
+{
+    application_ = &application;
+    double cssWidth = 0.0;
+    double cssHeight = 0.0;
+    emscripten_get_element_css_size(kCanvas, &cssWidth, &cssHeight);
+    view_ = SdlGLView::create("Rolvena", Size(static_cast<float>(cssWidth), static_cast<float>(cssHeight)));
+    if (!view_) return 1;
+    const Size page = view_->getDrawableSize();
+    const Size frame = launchFrameSize(page, options_.portraitAspect);
+    view_->setFrameSize(frame.width, frame.height);
+    view_->setDrawableSize(page.width, page.height);
+    log(LogPriority::Info, kTag, "page %.0fx%.0f pixels (device pixel ratio %.2f), frame %.0fx%.0f", page.width,
+        page.height, emscripten_get_device_pixel_ratio(), frame.width, frame.height);
+
+    Director& director = *Director::getInstance();
+    director.setOpenGLView(view_.get());
+    backend_ = std::make_unique<Gles2RenderBackend>(view_.get());
+    director.setRenderBackend(backend_.get());
+    if (!application.applicationDidFinishLaunching()) {
+        log(LogPriority::Error, kTag, "the application did not launch");
+        return 1;
+    }
+
+    SdlFrameLoop::Hooks hooks;
+    hooks.maxFrames = options_.maxFrames;
+    hooks.beforeFrame = options_.beforeFrame;
+    hooks.afterFrame = options_.afterFrame;
+    if (!options_.screenshotPath.empty()) {
+        hooks.beforeFinalFrame = [this] {
+            view_->runBeforeNextSwap([this] { screenshotWritten_ = backend_->captureFrame(options_.screenshotPath); });
+        };
+    }
+    loop_ = std::make_unique<SdlFrameLoop>(application, *view_, std::move(hooks));
+    SDL_SetEventFilter(&WebPlatform::filterEvent, this);
+    emscripten_set_visibilitychange_callback(this, true, [](int, const EmscriptenVisibilityChangeEvent* event, void* self) {
+        static_cast<WebPlatform*>(self)->onVisibility(event->hidden != 0);
+        return EM_FALSE;
+    });
+    emscripten_set_main_loop_arg(&WebPlatform::frame, this, kBrowserPacedFrames, false);
+    return 0;
+}
+
+void WebPlatform::frame(void* platform) { static_cast<WebPlatform*>(platform)->runTurn(); }
+
+void WebPlatform::runTurn()
+{
+    switch (loop_->turn()) {
+    case SdlFrameLoop::Turn::Updated:
+    case SdlFrameLoop::Turn::Early:
+    case SdlFrameLoop::Turn::Stopped: return;
+    case SdlFrameLoop::Turn::Quit: emscripten_cancel_main_loop(); return;
+    case SdlFrameLoop::Turn::Finished:
+        emscripten_cancel_main_loop();
+        if (options_.onFinished) options_.onFinished(screenshotWritten_);
+        return;
+    }
+}
+
+// Between animation frames, so nothing reacts in the middle of one. A hidden page gets no more
+// frames, so the life cycle cannot wait for the next turn.
+void WebPlatform::onVisibility(bool hidden)
+{
+    loop_->setBackground(hidden);
+    if (hidden && options_.afterBackground) options_.afterBackground();
+}
+
+bool WebPlatform::isLifeCycleWindowEvent(uint8_t windowEvent)
+{
+    switch (windowEvent) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_HIDDEN:
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_FOCUS_LOST: return true;
+    default: return false;
+    }
+}
+
+// Decides only which events go on; the view turns them into touches at the next turn.
+int WebPlatform::filterEvent(void* platform, SDL_Event* rawEvent)
+{
+    auto* self = static_cast<WebPlatform*>(platform);
+    const SDL_Event& event = *rawEvent;
+    switch (event.type) {
+    case SDL_WINDOWEVENT: return isLifeCycleWindowEvent(event.window.event) ? 0 : 1;
+    case SDL_FINGERDOWN:
+        if (self->heldFinger_ >= 0) return 0;
+        self->heldFinger_ = event.tfinger.fingerId;
+        return 1;
+    case SDL_FINGERMOTION: return event.tfinger.fingerId == self->heldFinger_ ? 1 : 0;
+    case SDL_FINGERUP:
+        if (event.tfinger.fingerId != self->heldFinger_) return 0;
+        self->heldFinger_ = -1;
+        return 1;
+    default: return 1;
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/base/Ref.h"
+#include "engine/base/Types.h"
+#include "engine/platform/Application.h"
+
+namespace engine {
+
+class Gles2RenderBackend;
+class SdlFrameLoop;
+class SdlGLView;
+}  // namespace engine
+union SDL_Event;
+namespace engine {
+
+/// Runs the application in a browser page: an SdlGLView on the page's canvas (WebGL), the same
+/// frame turns as the desktop loop, driven by the browser's animation frames. run() launches and
+/// returns at once; the frames go on after main has returned.
+///
+/// The browser, not SDL's window events, says what is background: the page being hidden. Focus
+/// changes (the address bar, another window beside the browser) leave the game running. Only the
+/// first finger down is a touch; further fingers are ignored until it lifts.
+class WebPlatform : public PlatformLoop {
+public:
+    struct Options {
+        float portraitAspect = 2.0f / 3.0f;  // width over height, for a page launched in landscape
+        uint64_t maxFrames = 0;             // stop after this many updates; 0: never
+        std::string screenshotPath;         // with maxFrames: the last frame is written there as PNG
+        std::function<void(uint64_t frame)> beforeFrame;
+        std::function<void(uint64_t frame)> afterFrame;
+        /// Called after the application has gone to the background (persist what must survive).
+        std::function<void()> afterBackground;
+        /// Called once the loop has stopped at maxFrames, with whether the screenshot was written.
+        std::function<void(bool screenshotWritten)> onFinished;
+    };
+
+    explicit WebPlatform(Options options);
+    ~WebPlatform() override;
+
+    /// 1 when the canvas has no WebGL or the launch fails; else 0, with the frames scheduled.
+    int run(Application& application) override;
+
+    /// The frame size the game is launched with: the page in portrait as it is, a landscape page
+    /// as the largest portrait frame of `portraitAspect` that fits its height.
+    static Size launchFrameSize(const Size& pagePixels, float portraitAspect);
+
+private:
+    static void frame(void* platform);
+    void runTurn();
+    void onVisibility(bool hidden);
+    static bool isLifeCycleWindowEvent(uint8_t windowEvent);
+    static int filterEvent(void* platform, union SDL_Event* event);  // an SDL_EventFilter
+
+    Options options_;
+    Application* application_ = nullptr;
+    RefPtr<SdlGLView> view_;
+    std::unique_ptr<Gles2RenderBackend> backend_;
+    std::unique_ptr<SdlFrameLoop> loop_;
+    int64_t heldFinger_ = -1;  // the one finger that is the touch, -1 while none is down
+    bool screenshotWritten_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the browser version into BUILD/web (page, rolvena.js/.wasm/.data, icons, service worker):
+#   scripts/build-web.sh [BUILD]
+# The libraries come from BUILD/web-deps (built there once); the game compiles in BUILD/web-build.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/.." && pwd)"
+build="$(mkdir -p "${1:-build}" && cd "${1:-build}" && pwd)"
+export NODE_PATH=/usr/share/nodejs  # emcc's own scripts need Debian's node modules
+bash "$here/web-deps.sh" "$build/web-deps"
+emcmake cmake -S "$root" -B "$build/web-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DROLVENA_TESTS=OFF -DROLVENA_BENCH=OFF \
+  -DROLVENA_WEB_DEPS="$build/web-deps/prefix" -DROLVENA_WEB_SITE="$build/web" >/dev/null
+cmake --build "$build/web-build" -j "${JOBS:-4}"
+echo "web: $build/web"
