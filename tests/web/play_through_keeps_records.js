@@ -1,0 +1,110 @@
+// A player's session by touch on a 320 x 480 phone page: START, tap to start, a ride held until
+// the bicycle goes over, the result with its distance, retry, pause, back to the title. Every tap
+// reaches the game once. The best distance then survives a reload and a restart of the browser
+// with the same profile, as the ranking board shows it.
+"use strict";
+const fs = require("fs");
+const os = require("os");
+const path = require("path");
+const { run, launch, phonePage, waitForLine, waitForFrames, tap, cssPoint, check } = require("./lib");
+
+const kPage = { width: 320, height: 480, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+// Design points of what the player touches.
+const kStart = [85, 144];
+const kRanking = [235, 144];
+const kPlay = [160, 80];
+const kRetry = [160, 300];
+const kPause = [30, 457];
+const kPauseTitle = [232, 146];
+const kHoldMs = 1500;  // held from a standstill the bicycle rears up and goes over within this
+
+const scene = (name) => new RegExp("running scene " + name.replace(/[()]/g, "\\$&"));
+
+async function touch(page, [x, y], holdFrames) {
+  const point = await cssPoint(page, x, y);
+  await tap(page, point.x, point.y, holdFrames);
+}
+
+/// Taps and checks the game heard exactly one touch for it, from one source.
+async function tapOnce(page, where, what) {
+  const mark = page.lines.length;
+  await touch(page, where);
+  await waitForLine(page, /touch ended/, { from: mark, timeout: 5000 });
+  const began = page.lines.slice(mark).filter((l) => /touch began/.test(l));
+  check(began.length === 1, `${what}: ${began.length} touches began for one tap:\n${began.join("\n")}`);
+}
+
+async function openGame(browser, server) {
+  const page = await phonePage(browser, kPage);
+  await page.goto(`${server.url}?verbose`);
+  await waitForLine(page, scene("TitleLayer"));
+  await waitForFrames(page, 30);
+  return page;
+}
+
+async function rankingBoard(page) {
+  await touch(page, kRanking);
+  await page.waitForSelector("#ranking:not([hidden])", { timeout: 5000 });
+  return page.$$eval("#ranking li", (items) => items.map((i) => i.textContent));
+}
+
+async function ride(page) {
+  let mark = page.lines.length;
+  await tapOnce(page, kStart, "start");
+  await waitForLine(page, scene("GameScene"), { from: mark });
+  await waitForFrames(page, 60);  // the fade in
+  await tapOnce(page, kPlay, "tap to start");
+
+  mark = page.lines.length;
+  const point = await cssPoint(page, ...kPlay);
+  await page.touchscreen.touchStart(point.x, point.y);
+  await new Promise((r) => setTimeout(r, kHoldMs));
+  await page.touchscreen.touchEnd();
+  await waitForLine(page, scene("engine::Scene holding ClearLayer"), { from: mark, timeout: 20000 });
+  const runLine = await waitForLine(page, /^run 1: (\d+) m in \d+ frames/, { from: mark });
+  const metres = Number(/^run 1: (\d+) m/.exec(runLine.line)[1]);
+  const reported = await waitForLine(page, /rankingReportScore\((\d+), 1\)/, { from: mark });
+  check(reported.line.includes(`rankingReportScore(${metres}, 1)`), `the result reported ${reported.line}, the run ${metres} m`);
+  return metres;
+}
+
+run(async ({ server }) => {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "rolvena-profile-"));
+  let browser = await launch(profile);
+  const page = await openGame(browser, server);
+  const metres = await ride(page);
+  check(metres >= 1, "a ride of 0 m leaves no best");
+  const persisted = await page.evaluate(() => window.rolvena.persisted);
+  check(persisted > 0, "the records never reached IndexedDB");
+
+  let mark = page.lines.length;
+  await waitForFrames(page, 30);
+  await tapOnce(page, kRetry, "retry");
+  await waitForLine(page, scene("GameScene"), { from: mark });
+  await waitForFrames(page, 60);
+  await tapOnce(page, kPlay, "tap to start again");
+  await waitForFrames(page, 10);
+  mark = page.lines.length;
+  await tapOnce(page, kPause, "pause");
+  await waitForLine(page, /onSceneEnter\(4\)/, { from: mark });
+  mark = page.lines.length;
+  await tapOnce(page, kPauseTitle, "back to title");
+  await waitForLine(page, scene("TitleLayer"), { from: mark });
+
+  await page.reload();
+  await waitForLine(page, scene("TitleLayer"), { from: mark });
+  await waitForFrames(page, 30);
+  let board = await rankingBoard(page);
+  check(board[0] === `${metres}m`, `after a reload the board shows ${board}, not ${metres}m first`);
+
+  await browser.close();
+  browser = await launch(profile);
+  try {
+    const again = await openGame(browser, server);
+    board = await rankingBoard(again);
+    check(board[0] === `${metres}m`, `after a restart the board shows ${board}, not ${metres}m first`);
+  } finally {
+    await browser.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+}, { browser: false });
