@@ -10,4 +10,13 @@ for b in "$build"/bench/bench_*; do
   echo "== $(basename "$b")"
   "$b" --benchmark_min_time=0.2 | tee -a "$out"
 done
+# The browser build (make bench builds it): size, first frame and riding frames in headless Chromium.
+web_client="$build/tests/web"
+if [ -f "$build/web/rolvena.wasm" ] && [ -f "$web_client/package-lock.json" ] && [ -x /usr/bin/chromium ]; then
+  echo "== bench_web"
+  [ -d "$web_client/node_modules/puppeteer-core" ] ||
+    (cd "$web_client" && npm ci --no-audit --no-fund --ignore-scripts --silent)
+  NODE_PATH="$web_client/node_modules" ROLVENA_WEB_SITE="$(cd "$build/web" && pwd)" \
+    node "$(dirname "$0")/../bench/web/bench_web.js" | tee -a "$out"
+fi
 grep '^frame update / physics step:' "$out" | tail -n 1 || true

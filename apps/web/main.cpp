@@ -35,7 +35,9 @@ constexpr const char* kScreenshotPath = "/tmp/rolvena-frame.png";
 EM_JS(char*, jsQueryFlags, (), {
     return stringToNewUTF8(Module.rolvenaPage.queryFlags().join("\n"));
 });
-EM_JS(void, jsFrameDone, (int frame, double milliseconds), { Module.rolvenaPage.frameDone(frame, milliseconds); });
+EM_JS(void, jsFrameDone, (int frame, double milliseconds, int riding), {
+    Module.rolvenaPage.frameDone(frame, milliseconds, !!riding);
+});
 EM_JS(void, jsPrint, (const char* line), { Module.rolvenaPage.print(UTF8ToString(line)); });
 EM_JS(void, jsFinished, (int written, const char* path), {
     Module.rolvenaPage.finished(!!written, written ? UTF8ToString(path) : "");
@@ -73,6 +75,12 @@ std::string unsupportedFlag(const CommandLineOptions& options)
 
 void printLine(const std::string& line) { jsPrint(line.c_str()); }
 
+bool isRiding()
+{
+    const auto* play = dynamic_cast<const GameScene*>(engine::Director::getInstance()->getRunningScene());
+    return play && play->getIsGameStart() && !play->getIsGameOver();
+}
+
 struct WebSession {
     CommandLineOptions options;
     WebHost host;
@@ -97,7 +105,7 @@ engine::WebPlatform::Options platformOptions(WebSession& session)
     options.afterFrame = [&session](uint64_t frame) {
         if (session.autoPlayer) session.autoPlayer->afterFrame(frame);
         if (session.runLog) session.runLog->observe();
-        jsFrameDone(static_cast<int>(frame), emscripten_get_now() - session.frameStart);
+        jsFrameDone(static_cast<int>(frame), emscripten_get_now() - session.frameStart, isRiding() ? 1 : 0);
     };
     // A hidden page may never be shown again: whatever is unflushed goes now.
     options.afterBackground = [] {

@@ -8,6 +8,8 @@
   state.finished = null;   // {written, png} once a ?frames=N run has stopped
   state.persisted = 0;     // writes that have reached IndexedDB
   state.design = null;     // the game's visible size in points, once launched
+  state.mainMs = 0;        // performance.now() when main began, and when the game had launched
+  state.launchedMs = 0;
   // {play, riding, paused, music, metres} of the game as it stands.
   state.query = () => JSON.parse(UTF8ToString(Module._rolvena_state()));
   let syncing = false;
@@ -40,6 +42,7 @@
 
   Module.rolvenaPage = {
     queryFlags() {
+      state.mainMs = performance.now();
       // forEach, not for-of with destructuring: emscripten's minifier cannot parse that.
       const flags = [];
       new URLSearchParams(location.search).forEach((value, name) => {
@@ -47,10 +50,12 @@
       });
       return flags;
     },
-    frameDone(frame, milliseconds) {
+    // An update and its drawing took `milliseconds`; benchmarks set state.rideFrameTimes to
+    // collect those of riding frames.
+    frameDone(frame, milliseconds, riding) {
       state.frames = frame + 1;
       if (frame === 0) state.firstFrameMs = performance.now();
-      if (state.frameTimes) state.frameTimes.push(milliseconds);
+      if (riding && state.rideFrameTimes) state.rideFrameTimes.push(milliseconds);
     },
     print(line) {
       state.lines.push(line);
@@ -61,6 +66,7 @@
     },
     persist: persist,
     launched(width, height) {
+      state.launchedMs = performance.now();
       state.design = { width: width, height: height };
     },
   };
