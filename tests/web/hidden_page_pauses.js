@@ -1,6 +1,6 @@
 // Hiding the page during a ride is the application going to the background: the pause overlay
 // opens once, the music stops; showing the page again leaves the ride paused behind the overlay.
-// On the title, hiding and showing just stops and resumes.
+// On the title, hiding and showing just stops and resumes. (START is clicked with a mouse.)
 "use strict";
 const { run, phonePage, waitForLine, waitForFrames, tap, cssPoint, check } = require("./lib");
 
@@ -45,8 +45,13 @@ run(async ({ server, browser }) => {
   check(!(await query(page)).paused, "the title stayed paused");
   check(!page.lines.slice(mark).some((l) => /onSceneEnter\(4\)/.test(l)), "the title opened a pause overlay");
 
-  await touch(page, 85, 144);
+  // START by mouse, as on the desktop: one touch (the mouse's, id 0), and the play screen.
+  mark = page.lines.length;
+  const start = await cssPoint(page, 85, 144);
+  await page.mouse.click(start.x, start.y, { delay: 80 });
   await waitForLine(page, /running scene GameScene/, { from: mark });
+  const began = page.lines.slice(mark).filter((l) => /touch began/.test(l));
+  check(began.length === 1 && /touch began 0 /.test(began[0]), `a click gave ${began.join(", ") || "no touch"}`);
   await waitForFrames(page, 60);
   await touch(page, 160, 80);
   await waitForFrames(page, 30);
