@@ -5,7 +5,6 @@
 # static, into CACHE_DIR/prefix. Emscripten's own ports cannot be used: Debian freezes its cache.
 set -euo pipefail
 cache="$(mkdir -p "$1" && cd "$1" && pwd)"
-here="$(cd "$(dirname "$0")" && pwd)"
 prefix="$cache/prefix"
 src="$cache/src"
 stamps="$cache/stamps"
@@ -54,10 +53,6 @@ step() {
   "$@" || { echo "web-deps: $name failed; see $cache/obj-$name.log" >&2; exit 1; }
   touch "$stamps/$name"
   log "$name done in $((SECONDS - start)) s"
-}
-
-build_box2d() {
-  cmake_build box2d "$(fetch box2d)" -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBED=OFF -DBOX2D_BUILD_DOCS=OFF
 }
 
 build_sdl2() {
@@ -133,8 +128,6 @@ EOF
 }
 
 ensure_deb_src
-# Box2D moves into the tree; the cached copy is needed only while the tree has none.
-[ -d "$here/../third_party/box2d" ] || step box2d build_box2d
 step stb build_stb
 step pugixml build_pugixml
 step sqlite3 build_sqlite3

@@ -169,7 +169,9 @@ int main()
     GameWorld::setForcedPiece(options.piece);
     setHostChannel(&session->host);
     // The settings file lives in memory; each commit is copied to IndexedDB at once.
-    engine::UserDefault::setCommitObserver(jsPersist);
+    engine::UserDefault::getInstance()->setWriteObserver([](bool committed) {
+        if (committed) jsPersist();
+    });
     if (options.seedGiven) RandomHelper::setSeed(options.seed);
     if (!options.autopilot.empty()) {
         AutoPlayer::Options pilot;

@@ -13,11 +13,13 @@ const kMaxMeanDifference = 1.0;     // per channel, of 255
 const kMaxDifferentShare = 0.005;   // pixels whose channels differ by more than kDifferent
 const kDifferent = 48;
 
+// On a display of its own, taller than the window: the desktop shrinks a window that does not fit.
 function desktopTitle() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "rolvena-title-"));
   const shot = path.join(dir, "title.png");
-  execFileSync(process.env.ROLVENA_DESKTOP_BIN, ["--window", "720x1280", "--frames", String(kFrames), "--screenshot", shot,
-    "--data-dir", dir], { env: { ...process.env, SDL_VIDEODRIVER: "offscreen", SDL_AUDIODRIVER: "dummy" }, stdio: "pipe" });
+  execFileSync("xvfb-run", ["-a", "-s", "-screen 0 800x1400x24", process.env.ROLVENA_DESKTOP_BIN, "--window", "720x1280",
+    "--frames", String(kFrames), "--screenshot", shot, "--data-dir", dir],
+  { env: { ...process.env, SDL_AUDIODRIVER: "dummy" }, stdio: "pipe" });
   return fs.readFileSync(shot);
 }
 
