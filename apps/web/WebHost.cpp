@@ -30,7 +30,10 @@ const std::string* stringArg(const HostCall& call, std::size_t index)
     return index < call.args.size() ? std::get_if<std::string>(&call.args[index]) : nullptr;
 }
 
-bool is(const HostCall& call, const char* function) { return std::strcmp(call.function, function) == 0; }
+bool is(const HostCall& call, const char* function)
+{
+    return std::strcmp(call.function, function) == 0;
+}
 
 void share(const HostCall& call)
 {

@@ -12,10 +12,16 @@
 #include "CommandLine.h"
 #include "GameApp.h"
 #include "GameScene.h"
-#include "PauseLayer.h"
 #include "GameWorld.h"
+#include "GhostRider.h"
+#include "PauseLayer.h"
+#include "PrivateUserDefault.h"
 #include "RandomHelper.h"
+#include "ReplayRider.h"
+#include "RunArchive.h"
+#include "RunReplay.h"
 #include "WebHost.h"
+#include "WebReplay.h"
 #include "engine/assets/FileUtils.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/backends/sdl_mixer/SdlMixerAudioEngine.h"
@@ -27,8 +33,8 @@
 namespace {
 
 constexpr const char* kTag = "rolvena";
-constexpr const char* kResourceRoot = "/res";      // packed with the build (rolvena.data)
-constexpr const char* kDataDir = "/data";          // on IndexedDB, mounted by the page before main
+constexpr const char* kResourceRoot = "/res";  // packed with the build (rolvena.data)
+constexpr const char* kDataDir = "/data";      // on IndexedDB, mounted by the page before main
 constexpr const char* kScreenshotPath = "/tmp/rolvena-frame.png";
 
 // clang-format off
@@ -63,17 +69,71 @@ std::vector<std::string> queryArguments()
     return args;
 }
 
-/// Flags that have no meaning in a page; the rest behave as on the desktop.
+/// Flags that have no meaning in a page; the rest behave as on the desktop. (The page fetches the
+/// file of a --replay or --verify by its URL first and hands the game its copy.)
 std::string unsupportedFlag(const CommandLineOptions& options)
 {
     if (options.headless) return "headless";
     if (options.windowWidth > 0) return "window";
     if (!options.recordPath.empty()) return "record";
-    if (!options.replayPath.empty()) return "replay";
+    if (!options.exportBestPath.empty()) return "export-best";
     return "";
 }
 
-void printLine(const std::string& line) { jsPrint(line.c_str()); }
+/// What is wrong with the flags taken together, as the desktop says it, or "".
+std::string conflictingFlags(const CommandLineOptions& options)
+{
+    if (std::string error = checkCommandLine(options); !error.empty()) return error;
+    if (!options.autopilot.empty() && !options.replayPath.empty()) {
+        return "--autopilot and --replay both drive the game; choose one";
+    }
+    const bool checks = !options.verifyPath.empty() || options.verifyBest;
+    if ((!options.verifyPath.empty() && options.verifyBest) ||
+        (checks && (!options.autopilot.empty() || !options.replayPath.empty()))) {
+        return "--verify and --verify-best run alone; choose one";
+    }
+    return "";
+}
+
+void printLine(const std::string& line)
+{
+    jsPrint(line.c_str());
+}
+
+/// The run replay of --verify ridden to its end in a world of its own: "verified: ..." or "differs: ...".
+void verifyFile(const std::string& path)
+{
+    RunReplay replay;
+    std::string error;
+    if (!RunReplayParser::load(path, replay, error)) {
+        printLine("rolvena: " + error);
+        return;
+    }
+    printLine(ReplayRider::verify(replay).line);
+}
+
+/// --verify-best: the stored replays of the best distances, one "best P: ..." line each.
+void verifyBest()
+{
+    int checked = 0;
+    for (int place = 1; place <= RunArchive::kBestPlaces; ++place) {
+        const long long metres = PrivateUserDefault::getNormalBestScore(place);
+        if (metres < 1) continue;
+        ++checked;
+        const std::string head = "best " + std::to_string(place) + ": ";
+        const std::optional<RunReplay> replay = RunArchive::loadRun(RunArchive::getBestRun(place));
+        if (!replay) {
+            printLine(head + std::to_string(metres) + " m: no replay stored");
+        } else if (replay->metres != metres) {
+            printLine(head + std::to_string(metres) + " m: its replay ends at " + std::to_string(replay->metres) +
+                      " m");
+        } else {
+            const ReplayRider::Verdict verdict = ReplayRider::verify(*replay);
+            printLine(head + (verdict.verified ? "" : std::to_string(metres) + " m: ") + verdict.line);
+        }
+    }
+    if (checked == 0) printLine("no best distances stored");
+}
 
 bool isRiding()
 {
@@ -86,6 +146,7 @@ struct WebSession {
     WebHost host;
     std::unique_ptr<AutoPlayer> autoPlayer;
     std::optional<RunLog> runLog;  // a player's runs, reported as the desktop reports them
+    std::optional<WebReplay> replay;
     std::unique_ptr<engine::WebPlatform> platform;
     std::unique_ptr<GameApp> app;
     double frameStart = 0.0;
@@ -100,11 +161,29 @@ engine::WebPlatform::Options platformOptions(WebSession& session)
     if (!session.options.screenshot.empty()) options.screenshotPath = kScreenshotPath;
     options.beforeFrame = [&session](uint64_t frame) {
         session.frameStart = emscripten_get_now();
+        // The checks run once the launch has loaded the resources, instead of play.
+        if (!session.options.verifyPath.empty() || session.options.verifyBest) {
+            if (session.options.verifyBest) {
+                verifyBest();
+            } else {
+                verifyFile(session.options.verifyPath);
+            }
+            session.options.verifyPath.clear();
+            session.options.verifyBest = false;
+            engine::Director::getInstance()->end();
+            return;
+        }
         if (session.autoPlayer) session.autoPlayer->beforeFrame(frame);
+        if (session.replay) session.replay->beforeFrame();
     };
     options.afterFrame = [&session](uint64_t frame) {
         if (session.autoPlayer) session.autoPlayer->afterFrame(frame);
         if (session.runLog) session.runLog->observe();
+        if (session.replay && session.replay->isOver(*session.runLog)) {
+            printLine(session.runLog->summary());
+            session.replay.reset();
+            engine::Director::getInstance()->end();
+        }
         jsFrameDone(static_cast<int>(frame), emscripten_get_now() - session.frameStart, isRiding() ? 1 : 0);
     };
     // A hidden page may never be shown again: whatever is unflushed goes now.
@@ -138,7 +217,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* rolvena_state()
            ",\"riding\":" + (play && play->getIsGameStart() && !play->getIsGameOver() ? "true" : "false") +
            ",\"paused\":" + (director->isPaused() ? "true" : "false") +
            ",\"music\":" + (audio && audio->isBackgroundMusicPlaying() ? "true" : "false") +
-           ",\"overlays\":" + std::to_string(pauseOverlays(play)) + ",\"metres\":" + std::to_string(play ? play->getScore() : 0) + "}";
+           ",\"overlays\":" + std::to_string(pauseOverlays(play)) +
+           ",\"metres\":" + std::to_string(play ? play->getScore() : 0) + "}";
     return json.c_str();
 }
 
@@ -158,6 +238,10 @@ int main()
         engine::log(engine::LogPriority::Error, kTag, "--%s has no meaning in the browser", flag.c_str());
         return 2;
     }
+    if (const std::string error = conflictingFlags(session->options); !error.empty()) {
+        engine::log(engine::LogPriority::Error, kTag, "%s", error.c_str());
+        return 2;
+    }
     const CommandLineOptions& options = session->options;
     engine::setLogLevel(options.verbose ? engine::LogPriority::Debug : engine::LogPriority::Info);
 
@@ -172,16 +256,30 @@ int main()
     engine::UserDefault::getInstance()->setWriteObserver([](bool committed) {
         if (committed) jsPersist();
     });
-    if (options.seedGiven) RandomHelper::setSeed(options.seed);
+    if (!options.ghostSetting.empty()) {
+        GhostRider::setStoredChoice(options.ghostSetting == "on");
+        engine::UserDefault::getInstance()->flush();
+    }
+    GhostRider::setEnabledForLaunch(options.ghost);
     if (!options.autopilot.empty()) {
         AutoPlayer::Options pilot;
         pilot.skill = options.autopilot == "novice" ? Autopilot::Skill::Novice : Autopilot::Skill::Expert;
-        pilot.seed = options.seed;
+        pilot.seed = options.seedGiven ? options.seed : RandomHelper::freshSeed();
         pilot.runs = options.runs;
         pilot.print = printLine;
         session->autoPlayer = std::make_unique<AutoPlayer>(std::move(pilot));
     } else {
+        // A player's runs follow from the seed as the autopilot's do; without one each run draws
+        // a fresh seed.
+        if (options.seedGiven && options.replayPath.empty()) RandomHelper::setRunSeedBase(options.seed);
         session->runLog.emplace(printLine);
+    }
+    if (!options.replayPath.empty()) {
+        std::string error;
+        if (!session->replay.emplace().load(options.replayPath, error)) {
+            engine::log(engine::LogPriority::Error, kTag, "--replay: %s", error.c_str());
+            return 2;
+        }
     }
 
     // The page's audio starts at the first touch or click; until then SDL's device stays silent.

@@ -12,7 +12,10 @@ bool startsNumber(char c)
 {
     return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == 'i' || c == 'I' || c == 'n' || c == 'N';
 }
-bool isHexMark(char c) { return c == 'x' || c == 'X'; }
+bool isHexMark(char c)
+{
+    return c == 'x' || c == 'X';
+}
 }  // namespace
 
 // strtod reads what from_chars reads, plus leading space, '+' and hexadecimal: those are refused.
@@ -34,7 +37,8 @@ std::from_chars_result parseDoubleWithStrtod(const char* first, const char* last
     const double parsed = std::strtod(text.c_str(), &end);
     if (end == text.c_str()) return {first, std::errc::invalid_argument};
     const char* stop = first + (end - text.c_str());
-    if (errno == ERANGE && std::isinf(parsed)) return {stop, std::errc::result_out_of_range};
+    // Like from_chars: beyond the range either way is an error; a tiny but non-zero result is not.
+    if (errno == ERANGE && (std::isinf(parsed) || parsed == 0.0)) return {stop, std::errc::result_out_of_range};
     value = parsed;
     return {stop, std::errc()};
 }

@@ -18,10 +18,14 @@ const kTypes = {
 const site = process.env.ROLVENA_WEB_SITE;
 const artifacts = process.env.ROLVENA_WEB_ARTIFACTS || os.tmpdir();
 
-/// Serves the site; resolves to {url, close}.
-function serve(root = site) {
+/// Serves the site, and `extra` files by path ("/ride.txt": bytes); resolves to {url, close}.
+function serve(root = site, extra = {}) {
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, "http://x").pathname);
+    if (extra[name]) {
+      response.writeHead(200, { "Content-Type": "text/plain" }).end(extra[name]);
+      return;
+    }
     const file = path.join(root, name.endsWith("/") ? name + "index.html" : name);
     if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       response.writeHead(404).end();
@@ -103,9 +107,9 @@ function saveArtifact(name, bytes) {
 
 /// Runs the test body with a served site and (unless `browser` is false) a browser; any throw
 /// fails the test.
-function run(body, { browser: withBrowser = true } = {}) {
+function run(body, { browser: withBrowser = true, extraFiles = {} } = {}) {
   (async () => {
-    const server = await serve();
+    const server = await serve(site, extraFiles);
     const browser = withBrowser ? await launch() : null;
     try {
       await body({ server, browser });

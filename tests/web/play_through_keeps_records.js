@@ -1,6 +1,6 @@
 // A player's session by touch on a 320 x 480 phone page: START, tap to start, a ride held until
-// the bicycle goes over, the result with its distance, retry, pause, back to the title. Every tap
-// reaches the game once. The best distance then survives a reload and a restart of the browser
+// the bicycle goes over (a second finger meanwhile ignored), the result with its distance, retry,
+// pause, back to the title. Every tap reaches the game once. The best distance then survives a reload and a restart of the browser
 // with the same profile, as the ranking board shows it.
 "use strict";
 const fs = require("fs");
@@ -55,11 +55,19 @@ async function ride(page) {
   await waitForFrames(page, 60);  // the fade in
   await tapOnce(page, kPlay, "tap to start");
 
+  // A second finger comes and goes during the hold: the game hears neither its press nor its release.
   mark = page.lines.length;
   const point = await cssPoint(page, ...kPlay);
-  await page.touchscreen.touchStart(point.x, point.y);
+  const held = await page.touchscreen.touchStart(point.x, point.y);
+  await waitForFrames(page, 10);
+  const second = await page.touchscreen.touchStart(point.x + 40, point.y + 40);
+  await waitForFrames(page, 5);
+  await second.end();
+  await waitForFrames(page, 5);
+  const heard = page.lines.slice(mark).filter((l) => /touch (began|ended)/.test(l));
+  check(heard.length === 1 && /touch began/.test(heard[0]), `one finger held, a second tapped: ${heard.join(", ")}`);
   await new Promise((r) => setTimeout(r, kHoldMs));
-  await page.touchscreen.touchEnd();
+  await held.end();
   await waitForLine(page, scene("engine::Scene holding ClearLayer"), { from: mark, timeout: 20000 });
   const runLine = await waitForLine(page, /^run 1: (\d+) m in \d+ frames/, { from: mark });
   const metres = Number(/^run 1: (\d+) m/.exec(runLine.line)[1]);

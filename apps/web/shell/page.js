@@ -46,6 +46,7 @@
       // forEach, not for-of with destructuring: emscripten's minifier cannot parse that.
       const flags = [];
       new URLSearchParams(location.search).forEach((value, name) => {
+        if (kFetched[name]) value = kFetched[name];
         flags.push(value === "" ? "--" + name : "--" + name + "=" + value);
       });
       return flags;
@@ -71,8 +72,23 @@
     },
   };
 
-  // The settings file lives on IndexedDB; it is read back before the game opens it.
   Module.preRun = Module.preRun || [];
+  // ?replay=URL, ?verify=URL: the file is fetched before main and the game reads this copy.
+  const kFetched = { replay: "/tmp/replay.txt", verify: "/tmp/verify.txt" };
+  Object.keys(kFetched).forEach((flag) => {
+    const url = new URLSearchParams(location.search).get(flag);
+    if (!url) return;
+    Module.preRun.push(() => {
+      addRunDependency("rolvena-" + flag);
+      fetch(url)
+        .then((response) => (response.ok ? response.text() : Promise.reject(response.status)))
+        .then((text) => FS.writeFile(kFetched[flag], text))
+        .catch((error) => console.error("rolvena: --" + flag + " " + url + " not fetched: " + error))
+        .then(() => removeRunDependency("rolvena-" + flag));
+    });
+  });
+
+  // The settings file lives on IndexedDB; it is read back before the game opens it.
   Module.preRun.push(() => {
     FS.mkdir("/data");
     FS.mount(IDBFS, {}, "/data");

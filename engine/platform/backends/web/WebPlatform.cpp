@@ -65,27 +65,34 @@ int WebPlatform::run(Application& application)
     }
     loop_ = std::make_unique<SdlFrameLoop>(application, *view_, std::move(hooks));
     SDL_SetEventFilter(&WebPlatform::filterEvent, this);
-    emscripten_set_visibilitychange_callback(this, true, [](int, const EmscriptenVisibilityChangeEvent* event, void* self) {
-        static_cast<WebPlatform*>(self)->onVisibility(event->hidden != 0);
-        return EM_FALSE;
-    });
+    emscripten_set_visibilitychange_callback(this, true,
+                                             [](int, const EmscriptenVisibilityChangeEvent* event, void* self) {
+                                                 static_cast<WebPlatform*>(self)->onVisibility(event->hidden != 0);
+                                                 return EM_FALSE;
+                                             });
     emscripten_set_main_loop_arg(&WebPlatform::frame, this, kBrowserPacedFrames, false);
     return 0;
 }
 
-void WebPlatform::frame(void* platform) { static_cast<WebPlatform*>(platform)->runTurn(); }
+void WebPlatform::frame(void* platform)
+{
+    static_cast<WebPlatform*>(platform)->runTurn();
+}
 
 void WebPlatform::runTurn()
 {
     switch (loop_->turn()) {
-    case SdlFrameLoop::Turn::Updated:
-    case SdlFrameLoop::Turn::Early:
-    case SdlFrameLoop::Turn::Stopped: return;
-    case SdlFrameLoop::Turn::Quit: emscripten_cancel_main_loop(); return;
-    case SdlFrameLoop::Turn::Finished:
-        emscripten_cancel_main_loop();
-        if (options_.onFinished) options_.onFinished(screenshotWritten_);
-        return;
+        case SdlFrameLoop::Turn::Updated:
+        case SdlFrameLoop::Turn::Early:
+        case SdlFrameLoop::Turn::Stopped:
+            return;
+        case SdlFrameLoop::Turn::Quit:
+            emscripten_cancel_main_loop();
+            return;
+        case SdlFrameLoop::Turn::Finished:
+            emscripten_cancel_main_loop();
+            if (options_.onFinished) options_.onFinished(screenshotWritten_);
+            return;
     }
 }
 
@@ -100,14 +107,16 @@ void WebPlatform::onVisibility(bool hidden)
 bool WebPlatform::isLifeCycleWindowEvent(uint8_t windowEvent)
 {
     switch (windowEvent) {
-    case SDL_WINDOWEVENT_SHOWN:
-    case SDL_WINDOWEVENT_HIDDEN:
-    case SDL_WINDOWEVENT_MINIMIZED:
-    case SDL_WINDOWEVENT_MAXIMIZED:
-    case SDL_WINDOWEVENT_RESTORED:
-    case SDL_WINDOWEVENT_FOCUS_GAINED:
-    case SDL_WINDOWEVENT_FOCUS_LOST: return true;
-    default: return false;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_HIDDEN:
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -117,17 +126,20 @@ int WebPlatform::filterEvent(void* platform, SDL_Event* rawEvent)
     auto* self = static_cast<WebPlatform*>(platform);
     const SDL_Event& event = *rawEvent;
     switch (event.type) {
-    case SDL_WINDOWEVENT: return isLifeCycleWindowEvent(event.window.event) ? 0 : 1;
-    case SDL_FINGERDOWN:
-        if (self->heldFinger_ >= 0) return 0;
-        self->heldFinger_ = event.tfinger.fingerId;
-        return 1;
-    case SDL_FINGERMOTION: return event.tfinger.fingerId == self->heldFinger_ ? 1 : 0;
-    case SDL_FINGERUP:
-        if (event.tfinger.fingerId != self->heldFinger_) return 0;
-        self->heldFinger_ = -1;
-        return 1;
-    default: return 1;
+        case SDL_WINDOWEVENT:
+            return isLifeCycleWindowEvent(event.window.event) ? 0 : 1;
+        case SDL_FINGERDOWN:
+            if (self->heldFinger_ >= 0) return 0;
+            self->heldFinger_ = event.tfinger.fingerId;
+            return 1;
+        case SDL_FINGERMOTION:
+            return event.tfinger.fingerId == self->heldFinger_ ? 1 : 0;
+        case SDL_FINGERUP:
+            if (event.tfinger.fingerId != self->heldFinger_) return 0;
+            self->heldFinger_ = -1;
+            return 1;
+        default:
+            return 1;
     }
 }
 

@@ -29,8 +29,8 @@ class WebPlatform : public PlatformLoop {
 public:
     struct Options {
         float portraitAspect = 2.0f / 3.0f;  // width over height, for a page launched in landscape
-        uint64_t maxFrames = 0;             // stop after this many updates; 0: never
-        std::string screenshotPath;         // with maxFrames: the last frame is written there as PNG
+        uint64_t maxFrames = 0;              // stop after this many updates; 0: never
+        std::string screenshotPath;          // with maxFrames: the last frame is written there as PNG
         std::function<void(uint64_t frame)> beforeFrame;
         std::function<void(uint64_t frame)> afterFrame;
         /// Called after the application has gone to the background (persist what must survive).
