@@ -20,6 +20,7 @@
 #include "ReplayRider.h"
 #include "RunArchive.h"
 #include "RunReplay.h"
+#include "SoundManager.h"
 #include "WebHost.h"
 #include "WebReplay.h"
 #include "engine/assets/FileUtils.h"
@@ -206,19 +207,23 @@ int pauseOverlays(const GameScene* play)
 }
 
 /// What tests and the page read back: the running screen, whether the engine is paused, whether
-/// music plays, the pause overlays open, the ride's distance. JSON; valid until the next call.
+/// music plays, the pause overlays open, the ride's distance, and the kept play count and sound
+/// switch. JSON; valid until the next call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* rolvena_state()
 {
     static std::string json;
     engine::Director* director = engine::Director::getInstance();
     const auto* play = dynamic_cast<const GameScene*>(director->getRunningScene());
     engine::AudioEngine* audio = engine::AudioEngine::getInstance();
+    SoundManager* sound = SoundManager::getInstance();
     json = std::string("{\"play\":") + (play ? "true" : "false") +
            ",\"riding\":" + (play && play->getIsGameStart() && !play->getIsGameOver() ? "true" : "false") +
            ",\"paused\":" + (director->isPaused() ? "true" : "false") +
            ",\"music\":" + (audio && audio->isBackgroundMusicPlaying() ? "true" : "false") +
            ",\"overlays\":" + std::to_string(pauseOverlays(play)) +
-           ",\"metres\":" + std::to_string(play ? play->getScore() : 0) + "}";
+           ",\"metres\":" + std::to_string(play ? play->getScore() : 0) +
+           ",\"plays\":" + std::to_string(PrivateUserDefault::getPlayCount()) +
+           ",\"sound\":" + (sound->isSoundEnable() && sound->isBackgroundMusicEnable() ? "true" : "false") + "}";
     return json.c_str();
 }
 

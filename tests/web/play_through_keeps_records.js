@@ -1,7 +1,8 @@
 // A player's session by touch on a 320 x 480 phone page: START, tap to start, a ride held until
 // the bicycle goes over (a second finger meanwhile ignored), the result with its distance, retry,
-// pause, back to the title. Every tap reaches the game once. The best distance then survives a reload and a restart of the browser
-// with the same profile, as the ranking board shows it.
+// pause, back to the title, sound switched off. Every tap reaches the game once. The best distance
+// (as the ranking board shows it), the play count and the sound switch then survive a reload and a
+// restart of the browser with the same profile.
 "use strict";
 const fs = require("fs");
 const os = require("os");
@@ -16,8 +17,10 @@ const kPlay = [160, 80];
 const kRetry = [160, 300];
 const kPause = [30, 457];
 const kPauseTitle = [232, 146];
+const kSound = [30, 402];
 const kHoldMs = 1500;  // held from a standstill the bicycle rears up and goes over within this
 
+const query = (page) => page.evaluate(() => window.rolvena.query());
 const scene = (name) => new RegExp("running scene " + name.replace(/[()]/g, "\\$&"));
 
 async function touch(page, [x, y], holdFrames) {
@@ -98,12 +101,19 @@ run(async ({ server }) => {
   mark = page.lines.length;
   await tapOnce(page, kPauseTitle, "back to title");
   await waitForLine(page, scene("TitleLayer"), { from: mark });
+  await waitForFrames(page, 30);
+  await tapOnce(page, kSound, "sound off");
+  const kept = await query(page);
+  check(kept.plays >= 1 && !kept.sound, `after a finished ride and the sound switched off: ${JSON.stringify(kept)}`);
+  const same = (state) => state.plays === kept.plays && state.sound === kept.sound;
 
   await page.reload();
   await waitForLine(page, scene("TitleLayer"), { from: mark });
   await waitForFrames(page, 30);
   let board = await rankingBoard(page);
   check(board[0] === `${metres}m`, `after a reload the board shows ${board}, not ${metres}m first`);
+  let state = await query(page);
+  check(same(state), `after a reload: ${JSON.stringify(state)}, before: ${JSON.stringify(kept)}`);
 
   await browser.close();
   browser = await launch(profile);
@@ -111,6 +121,8 @@ run(async ({ server }) => {
     const again = await openGame(browser, server);
     board = await rankingBoard(again);
     check(board[0] === `${metres}m`, `after a restart the board shows ${board}, not ${metres}m first`);
+    state = await query(again);
+    check(same(state), `after a restart: ${JSON.stringify(state)}, before: ${JSON.stringify(kept)}`);
   } finally {
     await browser.close();
     fs.rmSync(profile, { recursive: true, force: true });

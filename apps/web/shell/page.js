@@ -10,7 +10,7 @@
   state.design = null;     // the game's visible size in points, once launched
   state.mainMs = 0;        // performance.now() when main began, and when the game had launched
   state.launchedMs = 0;
-  // {play, riding, paused, music, metres} of the game as it stands.
+  // {play, riding, paused, music, overlays, metres, plays, sound} of the game as it stands.
   state.query = () => JSON.parse(UTF8ToString(Module._rolvena_state()));
   let syncing = false;
   let syncAgain = false;
