@@ -2,6 +2,7 @@
 //   web wasm gzip bytes: N     the compiled game as a server would send it (gzip -9)
 //   web first frame ms: N      navigation to the first frame drawn, median of cold loads
 //   web frame ms p99: N        one update and its drawing while the autopilot rides, 360 x 640
+// and beside them the spacing of the page's animation frames during the ride (60 Hz: 16.7 ms).
 "use strict";
 const fs = require("fs");
 const path = require("path");
@@ -31,11 +32,20 @@ async function firstFrameMs(browser, url) {
 async function rideFrameTimes(browser, url) {
   const page = await phonePage(browser, kPhone);
   await page.evaluateOnNewDocument(() => {
-    window.rolvena = { rideFrameTimes: [] };
+    window.rolvena = { rideFrameTimes: [], rideIntervals: [] };
+    let last = 0;
+    const tick = (now) => {
+      const state = window.rolvena;
+      const riding = state.query && state.frames > 0 && state.query().riding;
+      if (riding && last > 0) state.rideIntervals.push(now - last);
+      last = riding ? now : 0;
+      requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
   });
   await page.goto(`${url}?autopilot=expert&runs=20&seed=7`);
   await new Promise((r) => setTimeout(r, kRideMs));
-  const times = await page.evaluate(() => window.rolvena.rideFrameTimes);
+  const times = await page.evaluate(() => ({ body: window.rolvena.rideFrameTimes, intervals: window.rolvena.rideIntervals }));
   await page.close();
   return times;
 }
@@ -54,10 +64,12 @@ async function rideFrameTimes(browser, url) {
     // Where the time goes: files fetched and compiled until main, the game's launch, its first frame.
     console.log(`web start-up ms (medians): main ${median("main")}, launched ${median("launched")}`);
     console.log(`web first frame ms: ${median("first")}`);
-    const times = await rideFrameTimes(browser, server.url);
-    if (times.length === 0) throw new Error("the autopilot never rode");
-    console.log(`web riding frames: ${times.length}, median ms ${percentile(times, 0.5).toFixed(2)}`);
-    console.log(`web frame ms p99: ${percentile(times, 0.99).toFixed(2)}`);
+    const { body, intervals } = await rideFrameTimes(browser, server.url);
+    if (body.length === 0 || intervals.length === 0) throw new Error("the autopilot never rode");
+    console.log(`web riding frames: ${body.length}, median ms ${percentile(body, 0.5).toFixed(2)}`);
+    console.log(`web frame ms p99: ${percentile(body, 0.99).toFixed(2)}`);
+    console.log(`web animation frame interval ms: median ${percentile(intervals, 0.5).toFixed(2)}, ` +
+      `p99 ${percentile(intervals, 0.99).toFixed(2)}`);
   } finally {
     await browser.close();
     await server.close();
