@@ -41,9 +41,11 @@ function serve(root = site, extra = {}) {
   });
 }
 
-function launch(userDataDir) {
-  const args = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--autoplay-policy=no-user-gesture-required",
+/// Chromium; `autoplay` false keeps a phone's rule that audio starts only after a gesture.
+function launch(userDataDir, { autoplay = true } = {}) {
+  const args = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader",
     "--disable-background-timer-throttling", "--disable-renderer-backgrounding"];
+  if (autoplay) args.push("--autoplay-policy=no-user-gesture-required");
   // Chromium's sandbox cannot start as root; as any other user it stays on.
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
   return puppeteer.launch({ executablePath: kChromium, headless: true, args, userDataDir });
