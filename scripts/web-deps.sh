@@ -128,10 +128,14 @@ EOF
 }
 
 ensure_deb_src
+for pkg in libsdl2 freetype libsdl2-ttf libsdl2-mixer sqlite3 pugixml; do fetch "$pkg" >/dev/null; done
+# SDL's configure runs some 300 checks one after another (minutes): the others build meanwhile.
+step sdl2 build_sdl2 &
+sdl2=$!
 step stb build_stb
 step pugixml build_pugixml
 step sqlite3 build_sqlite3
 step freetype build_freetype
-step sdl2 build_sdl2
+wait "$sdl2" || exit 1
 step sdl2_ttf build_sdl2_ttf
 step sdl2_mixer build_sdl2_mixer
