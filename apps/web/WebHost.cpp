@@ -12,6 +12,7 @@ namespace {
 
 constexpr const char* kLogTag = "NativeInterface";
 constexpr int kRankingPlaces = 3;
+constexpr const char* kAppsPage = "quelto_appinfo";  // the maker's apps, a page of the site
 
 // The page side of the host lives in host.js (Module.rolvenaHost); strings cross as UTF-8.
 // clang-format off
@@ -67,6 +68,8 @@ void WebHost::callVoid(const HostCall& call)
         share(call);
     } else if (is(call, "launchWebView")) {
         if (const std::string* page = stringArg(call, 0)) jsOpenPage(page->c_str());
+    } else if (is(call, "showWallAd")) {
+        jsOpenPage(kAppsPage);  // the more-apps button: a link here, as on the desktop
     } else if (is(call, "rankingShowLeaderBoard")) {
         showRanking();
     }

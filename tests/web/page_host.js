@@ -1,13 +1,14 @@
 // The page as the host: sound waits for the first touch (as on a phone), the share icon puts the
-// picture and text on the clipboard with a notice (headless Chromium has no share sheet), the
-// maker's page opens in a new tab, an advertising call is only logged, and the sound switch
-// stops the music.
+// picture and text on the clipboard with a notice (headless Chromium has no share sheet), both
+// apps buttons open the maker's page in a new tab, ranking shows the best distances kept here
+// while its advertising call is only logged, and the sound switch stops the music.
 "use strict";
 const { kPhone, run, launch, phonePage, waitForLine, waitForFrames, tap, cssPoint, check } = require("./lib");
 
 // Design points on the 320 x 569 title.
 const kSound = [30, 489];
 const kShare = [80, 489];
+const kRanking = [235, 144];
 const kMoreApps = [85, 99];
 const kMakerApps = [235, 99];
 
@@ -40,20 +41,26 @@ run(async ({ server }) => {
     check((await query(page)).music, "no music on the title");
 
     // The new tab in front hides the game's page, which then has no frames until it is back.
-    const opened = browser.waitForTarget((t) => t.url().endsWith("/apps.html"), { timeout: 10000 });
-    const maker = await cssPoint(page, ...kMakerApps);
-    await page.touchscreen.touchStart(maker.x, maker.y);
-    await waitForFrames(page, 3);
-    await page.touchscreen.touchEnd();
-    await (await (await opened).page()).close();
-    await page.bringToFront();
+    for (const button of [kMakerApps, kMoreApps]) {
+      const opened = browser.waitForTarget((t) => t.url().endsWith("/apps.html"), { timeout: 10000 });
+      const point = await cssPoint(page, ...button);
+      await page.touchscreen.touchStart(point.x, point.y);
+      await waitForFrames(page, 3);
+      await page.touchscreen.touchEnd();
+      await (await (await opened).page()).close();
+      await page.bringToFront();
+      await waitForFrames(page, 30);  // the title's buttons take touches again once the page is back
+    }
 
     mark = page.lines.length;
     const pages = (await browser.pages()).length;
-    await touch(page, kMoreApps);
-    await waitForLine(page, /^I\/NativeInterface: showWallAd\(\)/, { from: mark });
-    await waitForFrames(page, 10);
-    check((await browser.pages()).length === pages, "an advertising call opened a page");
+    await touch(page, kRanking);
+    await page.waitForSelector("#ranking:not([hidden])", { timeout: 5000 });
+    const board = await page.$$eval("#ranking li", (items) => items.map((i) => i.textContent));
+    check(JSON.stringify(board) === JSON.stringify(["-", "-", "-"]), `a fresh ranking board shows ${board}`);
+    await waitForLine(page, /^I\/NativeInterface: showInterstitialAdEveryTime\(\)/, { from: mark });
+    check((await browser.pages()).length === pages, "the advertising call opened a page");
+    await page.click("#ranking");
 
     await touch(page, kSound);
     await waitForFrames(page, 5);

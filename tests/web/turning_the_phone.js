@@ -1,15 +1,16 @@
 // Turning the phone: the portrait game keeps its design size and is shown whole, centred, with
-// black bands beside it, and a touch still lands where it is drawn. A page opened in landscape
+// bands of the backdrop beside it, and a touch still lands where it is drawn. A page opened in landscape
 // gets a portrait frame of its own.
 "use strict";
 const { kPhone, run, phonePage, waitForLine, waitForFrames, tap, cssPoint, saveArtifact, check } = require("./lib");
 
 const kLandscape = { ...kPhone, width: 640, height: 360, isLandscape: true };
-const kBlack = 8;  // brightest channel that still counts as a black band
+const kBackdrop = [22, 26, 38];  // the slate the desktop draws beside its picture too
+const kNear = 8;  // per channel, still the backdrop
 
-// Columns of the page's picture, as the share of non-black pixels in each.
+// Columns of the page's picture, as the share of pixels in each that are not the backdrop.
 async function columnInk(page, png) {
-  return page.evaluate(async ([base64, black]) => {
+  return page.evaluate(async ([base64, backdrop, near]) => {
     const bitmap = await createImageBitmap(await (await fetch("data:image/png;base64," + base64)).blob());
     const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
     const context = canvas.getContext("2d");
@@ -19,11 +20,11 @@ async function columnInk(page, png) {
     for (let y = 0; y < bitmap.height; ++y) {
       for (let x = 0; x < bitmap.width; ++x) {
         const i = (y * bitmap.width + x) * 4;
-        if (Math.max(data[i], data[i + 1], data[i + 2]) > black) ink[x] += 1;
+        if ([0, 1, 2].some((c) => Math.abs(data[i + c] - backdrop[c]) > near)) ink[x] += 1;
       }
     }
     return ink.map((n) => n / bitmap.height);
-  }, [png.toString("base64"), kBlack]);
+  }, [png.toString("base64"), kBackdrop, kNear]);
 }
 
 run(async ({ server, browser }) => {
@@ -43,7 +44,7 @@ run(async ({ server, browser }) => {
   const gameWidth = Math.round((320 / 569) * 360 * 2);
   const left = Math.round((width - gameWidth) / 2);
   const inBand = (from, to) => ink.slice(from, to).every((share) => share === 0);
-  check(inBand(0, left - 2) && inBand(left + gameWidth + 2, width), "the bands beside the game are not black");
+  check(inBand(0, left - 2) && inBand(left + gameWidth + 2, width), "the bands beside the game are not the backdrop");
   const drawn = ink.slice(left + 2, left + gameWidth - 2);
   check(drawn.every((share) => share > 0.9), "the game is not drawn whole between the bands");
 
