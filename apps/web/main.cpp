@@ -151,6 +151,7 @@ struct WebSession {
     std::unique_ptr<engine::WebPlatform> platform;
     std::unique_ptr<GameApp> app;
     double frameStart = 0.0;
+    bool quitting = false;  // the session ends the game itself (a check or a replay is over)
 };
 
 WebSession* gSession = nullptr;  // lives for the whole page: the frames run after main returns
@@ -171,6 +172,7 @@ engine::WebPlatform::Options platformOptions(WebSession& session)
             }
             session.options.verifyPath.clear();
             session.options.verifyBest = false;
+            session.quitting = true;
             engine::Director::getInstance()->end();
             return;
         }
@@ -183,6 +185,7 @@ engine::WebPlatform::Options platformOptions(WebSession& session)
         if (session.replay && session.replay->isOver(*session.runLog)) {
             printLine(session.runLog->summary());
             session.replay.reset();
+            session.quitting = true;
             engine::Director::getInstance()->end();
         }
         jsFrameDone(static_cast<int>(frame), emscripten_get_now() - session.frameStart, isRiding() ? 1 : 0);
@@ -193,6 +196,8 @@ engine::WebPlatform::Options platformOptions(WebSession& session)
         jsPersist();
     };
     options.onFinished = [](bool written) { jsFinished(written ? 1 : 0, kScreenshotPath); };
+    // The autopilot ends the game after its runs; a player's back key on the title does not.
+    options.mayQuit = [&session] { return session.quitting || session.autoPlayer != nullptr; };
     return options;
 }
 

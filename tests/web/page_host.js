@@ -1,7 +1,8 @@
 // The page as the host: sound waits for the first touch (as on a phone), the share icon puts the
 // picture and text on the clipboard with a notice (headless Chromium has no share sheet), both
 // apps buttons open the maker's page in a new tab, ranking shows the best distances kept here
-// while its advertising call is only logged, and the sound switch stops the music.
+// while its advertising call is only logged, and the sound switch stops the music. Keys work as on
+// the desktop, except that the back key on the title cannot close the page.
 "use strict";
 const { kPhone, run, launch, phonePage, waitForLine, waitForFrames, tap, cssPoint, check } = require("./lib");
 
@@ -66,6 +67,11 @@ run(async ({ server }) => {
     await waitForFrames(page, 5);
     const state = await query(page);
     check(!state.music && !state.sound, `the sound switch left ${JSON.stringify(state)}`);
+
+    await page.keyboard.press("Escape");
+    await waitForFrames(page, 10);
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() => window.rolvena.query().play, { timeout: 5000 });
   } finally {
     await browser.close();
   }

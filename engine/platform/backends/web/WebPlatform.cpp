@@ -87,6 +87,11 @@ void WebPlatform::runTurn()
         case SdlFrameLoop::Turn::Stopped:
             return;
         case SdlFrameLoop::Turn::Quit:
+            if (options_.mayQuit && !options_.mayQuit()) {
+                log(LogPriority::Info, kTag, "the game asked to quit: a page stays open");
+                Director::getInstance()->clearEnding();
+                return;
+            }
             emscripten_cancel_main_loop();
             return;
         case SdlFrameLoop::Turn::Finished:

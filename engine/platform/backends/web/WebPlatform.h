@@ -37,6 +37,9 @@ public:
         std::function<void()> afterBackground;
         /// Called once the loop has stopped at maxFrames, with whether the screenshot was written.
         std::function<void(bool screenshotWritten)> onFinished;
+        /// Asked when the game ends itself (Director::end()); false keeps it running: a page
+        /// cannot close, its player leaves it. Unset: every end stops the frames.
+        std::function<bool()> mayQuit;
     };
 
     explicit WebPlatform(Options options);
