@@ -8,8 +8,10 @@ root="$(cd "$here/.." && pwd)"
 build="$(mkdir -p "${1:-build}" && cd "${1:-build}" && pwd)"
 export NODE_PATH=/usr/share/nodejs  # emcc's own scripts need Debian's node modules
 bash "$here/web-deps.sh" "$build/web-deps"
+# Warnings are errors here when they are in the native build of the same directory (CI).
+werror="$(sed -n 's/^ROLVENA_WERROR:BOOL=//p' "$build/CMakeCache.txt" 2>/dev/null || true)"
 emcmake cmake -S "$root" -B "$build/web-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DROLVENA_TESTS=OFF -DROLVENA_BENCH=OFF \
+  -DROLVENA_TESTS=OFF -DROLVENA_BENCH=OFF -DROLVENA_WERROR="${werror:-OFF}" \
   -DROLVENA_WEB_DEPS="$build/web-deps/prefix" -DROLVENA_WEB_SITE="$build/web" >/dev/null
 cmake --build "$build/web-build" -j "${JOBS:-4}"
 echo "web: $build/web"
