@@ -17,7 +17,9 @@ build: configure
 run: build
 	./$(BUILD)/apps/desktop/rolvena $(ARGS)
 
-test: build web
+# The native build and the browser's (mostly SDL's one-core configure, once) side by side.
+test:
+	@$(MAKE) --no-print-directory -j2 build web
 	@JOBS=$(JOBS) bash scripts/run-tests.sh $(BUILD)
 
 PREFIX ?= /usr/local
