@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "AutoPlayer.h"
+#include "RunLog.h"
 #include "TouchRecording.h"
 
 /// Plays a recorded file of seeds and touches into the page's game, frame by frame as the

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "AutoPlayer.h"
 #include "CommandLine.h"
 #include "GameApp.h"
 #include "GameScene.h"
@@ -19,7 +18,9 @@
 #include "RandomHelper.h"
 #include "ReplayRider.h"
 #include "RunArchive.h"
+#include "RunLog.h"
 #include "RunReplay.h"
+#include "ScreenPlayer.h"
 #include "SoundManager.h"
 #include "WebHost.h"
 #include "WebReplay.h"
@@ -145,7 +146,7 @@ bool isRiding()
 struct WebSession {
     CommandLineOptions options;
     WebHost host;
-    std::unique_ptr<AutoPlayer> autoPlayer;
+    std::unique_ptr<ScreenPlayer> screenPlayer;
     std::optional<RunLog> runLog;  // a player's runs, reported as the desktop reports them
     std::optional<WebReplay> replay;
     std::unique_ptr<engine::WebPlatform> platform;
@@ -176,11 +177,11 @@ engine::WebPlatform::Options platformOptions(WebSession& session)
             engine::Director::getInstance()->end();
             return;
         }
-        if (session.autoPlayer) session.autoPlayer->beforeFrame(frame);
+        if (session.screenPlayer) session.screenPlayer->beforeFrame(frame);
         if (session.replay) session.replay->beforeFrame();
     };
     options.afterFrame = [&session](uint64_t frame) {
-        if (session.autoPlayer) session.autoPlayer->afterFrame(frame);
+        if (session.screenPlayer) session.screenPlayer->afterFrame(frame);
         if (session.runLog) session.runLog->observe();
         if (session.replay && session.replay->isOver(*session.runLog)) {
             printLine(session.runLog->summary());
@@ -197,7 +198,7 @@ engine::WebPlatform::Options platformOptions(WebSession& session)
     };
     options.onFinished = [](bool written) { jsFinished(written ? 1 : 0, kScreenshotPath); };
     // The autopilot ends the game after its runs; a player's back key on the title does not.
-    options.mayQuit = [&session] { return session.quitting || session.autoPlayer != nullptr; };
+    options.mayQuit = [&session] { return session.quitting || session.screenPlayer != nullptr; };
     return options;
 }
 
@@ -258,9 +259,8 @@ int main()
     engine::FileUtils* files = engine::FileUtils::getInstance();
     files->setDefaultResourceRootPath(kResourceRoot);
     files->setWritablePath(kDataDir);
-    GameWorld::setRocksEnabled(!options.noRocks);
-    GameWorld::setDebugDrawMode(options.debugPhysics);
-    GameWorld::setForcedPiece(options.piece);
+    GameWorld::setDevSwitches(
+        {.rocks = !options.noRocks, .forcedPiece = options.piece, .debugDrawMode = options.debugPhysics});
     setHostChannel(&session->host);
     // The settings file lives in memory; each commit is copied to IndexedDB at once.
     engine::UserDefault::getInstance()->setWriteObserver([](bool committed) {
@@ -272,12 +272,12 @@ int main()
     }
     GhostRider::setEnabledForLaunch(options.ghost);
     if (!options.autopilot.empty()) {
-        AutoPlayer::Options pilot;
+        ScreenPlayer::Options pilot;
         pilot.skill = options.autopilot == "novice" ? Autopilot::Skill::Novice : Autopilot::Skill::Expert;
         pilot.seed = options.seedGiven ? options.seed : RandomHelper::freshSeed();
         pilot.runs = options.runs;
         pilot.print = printLine;
-        session->autoPlayer = std::make_unique<AutoPlayer>(std::move(pilot));
+        session->screenPlayer = std::make_unique<ScreenPlayer>(std::move(pilot));
     } else {
         // A player's runs follow from the seed as the autopilot's do; without one each run draws
         // a fresh seed.
