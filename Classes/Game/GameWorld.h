@@ -7,7 +7,7 @@
 
 #include "RandomHelper.h"
 #include "RunReplay.h"
-#include "engine/base/Types.h"
+#include "engine/base/MathTypes.h"
 #include "engine/scene/Node.h"
 
 class CarSprite;

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/base/Types.h"
+#include "engine/base/MathTypes.h"
 
 class RoadSprite;
 

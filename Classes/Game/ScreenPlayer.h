@@ -9,7 +9,7 @@
 
 #include "Autopilot.h"
 #include "RunLog.h"
-#include "engine/base/Types.h"
+#include "engine/base/MathTypes.h"
 
 class GameScene;
 namespace engine {

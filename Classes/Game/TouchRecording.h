@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/Types.h"
+#include "engine/base/MathTypes.h"
 
 /// A run's inputs as a small text file: the seeds set and every touch delivered, by frame.
 ///   # rolvena touches 1

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "engine/base/Types.h"
+#include "engine/base/MathTypes.h"
 #include "engine/core/EventKeyboard.h"
 
 namespace engine {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/base/Types.h"
+#include "engine/base/MathTypes.h"
 #include "engine/scene/Scene.h"
 
 enum class GameMode : int;

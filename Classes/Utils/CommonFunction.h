@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/Types.h"
+#include "engine/base/MathTypes.h"
 #include "engine/base/Value.h"
 
 namespace engine {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/base/Types.h"
+#include "engine/base/MathTypes.h"
 #include "engine/scene/MenuItem.h"
 
 /// The game's button: images are atlas frames by name, and a press answers with a short scale

@@ -19,6 +19,5 @@ void ShaderFunction::graySprite(engine::Sprite* sprite)
     program->bindAttribLocation(engine::GLProgram::ATTRIBUTE_NAME_COLOR, engine::GLProgram::VERTEX_ATTRIB_COLOR);
     program->bindAttribLocation(engine::GLProgram::ATTRIBUTE_NAME_TEX_COORD, engine::GLProgram::VERTEX_ATTRIB_TEX_COORD);
     if (!program->link()) return;
-    program->updateUniforms();
     sprite->setGLProgram(program);
 }

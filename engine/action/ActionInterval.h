@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/action/Action.h"
-#include "engine/base/Types.h"
+#include "engine/base/MathTypes.h"
 
 namespace engine {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "engine/base/Types.h"
+#include "engine/base/MathTypes.h"
 
 namespace engine {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/Types.h"
+#include "engine/base/MathTypes.h"
 #include "engine/render/Renderer.h"
 
 namespace engine {

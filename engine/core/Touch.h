@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/base/Ref.h"
-#include "engine/base/Types.h"
+#include "engine/base/MathTypes.h"
 
 namespace engine {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/base/Ref.h"
-#include "engine/base/Types.h"
+#include "engine/base/MathTypes.h"
 #include "engine/core/EventKeyboard.h"
 
 namespace engine {

@@ -133,6 +133,4 @@ bool GLProgram::link()
     return linked_;
 }
 
-void GLProgram::updateUniforms() {}
-
 }  // namespace engine

@@ -35,8 +35,6 @@ public:
     void bindAttribLocation(const std::string& attributeName, int index);
     /// Marks the program ready; the backend links for real on first use and logs a failure once.
     bool link();
-    /// Kept for symmetry with the backend: standard uniforms are set by the backend each draw.
-    void updateUniforms();
 
     const std::string& getVertexSource() const { return vertexSource_; }
     const std::string& getFragmentSource() const { return fragmentSource_; }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/base/Types.h"
+#include "engine/base/MathTypes.h"
 #include "engine/scene/Node.h"
 
 namespace engine {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/base/Ref.h"
-#include "engine/base/Types.h"
+#include "engine/base/MathTypes.h"
 
 namespace engine {
 

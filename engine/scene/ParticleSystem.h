@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/Types.h"
+#include "engine/base/MathTypes.h"
 #include "engine/base/Value.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Node.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/base/Ref.h"
-#include "engine/base/Types.h"
+#include "engine/base/MathTypes.h"
 
 namespace engine {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/Types.h"
+#include "engine/base/MathTypes.h"
 #include "engine/platform/backends/sdl/SdlGLView.h"
 #include "engine/render/backends/gles2/Gles2RenderBackend.h"
 

@@ -8,7 +8,7 @@
 
 #include "engine/audio/backends/null/NullAudioEngine.h"
 #include "engine/base/Log.h"
-#include "engine/base/Types.h"
+#include "engine/base/MathTypes.h"
 #include "engine/render/backends/null/NullRenderBackend.h"
 
 namespace engine {

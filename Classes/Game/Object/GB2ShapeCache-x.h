@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "engine/base/Types.h"
+#include "engine/base/MathTypes.h"
 #include "engine/base/Value.h"
 
 /// One fixture ready to be created; owns its shape and the rest of the list after it.

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/base/Types.h"
+#include "engine/base/MathTypes.h"
 
 /// Box2D's debug drawing in OpenGL ES 2, with the engine's position-only program coloured by
 /// "u_color". Coordinates come in metres and are drawn in points (metres x ptmRatio).

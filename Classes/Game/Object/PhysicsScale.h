@@ -2,7 +2,7 @@
 
 #include <box2d/box2d.h>
 
-#include "engine/base/Types.h"
+#include "engine/base/MathTypes.h"
 #include "engine/scene/Node.h"
 
 constexpr float kPointsPerMeter = 32.0f;

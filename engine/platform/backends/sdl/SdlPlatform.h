@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/base/Types.h"
+#include "engine/base/MathTypes.h"
 #include "engine/platform/Application.h"
 
 namespace engine {

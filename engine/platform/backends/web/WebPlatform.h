@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/base/Ref.h"
-#include "engine/base/Types.h"
+#include "engine/base/MathTypes.h"
 #include "engine/platform/Application.h"
 
 namespace engine {

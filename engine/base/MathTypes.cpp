@@ -1,4 +1,4 @@
-#include "engine/base/Types.h"
+#include "engine/base/MathTypes.h"
 
 #include <algorithm>
 

@@ -1,4 +1,5 @@
 #pragma once
+// The engine's maths types: vectors, sizes, rectangles, colours and 4x4 matrices.
 
 #include <cmath>
 #include <cstdint>
