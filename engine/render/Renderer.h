@@ -36,7 +36,7 @@ struct BlendFunc {
 /// follow each other form one batch (one draw call); a custom command breaks the batch. A quad
 /// also joins an earlier batch of its kind when nothing drawn since touches its bounds: the
 /// picture is the same, with fewer draw calls. Quads wholly off the screen are left out; for a
-/// backend that draws pixels, so are the parts of quads that a later opaque batch covers from the
+/// backend that draws pixels, so is whatever of a quad a later opaque batch covers from the
 /// bottom edge of the screen, and joins look past short batches quad by quad.
 struct DrawItem {
     enum class Kind { Quads, Custom };
