@@ -46,13 +46,7 @@ void coverWindow(engine::Sprite* background)
 
 GameLayer* GameLayer::create()
 {
-    auto* layer = new GameLayer();
-    if (layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return engine::createAutoreleased<GameLayer>();
 }
 
 bool GameLayer::init()

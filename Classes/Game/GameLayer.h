@@ -55,6 +55,7 @@ public:
 
 private:
     GameLayer() = default;
+    friend struct engine::AutoreleasedAccess;
     void addGhost(const RunReplay& best);
 
     engine::Size winSize_;

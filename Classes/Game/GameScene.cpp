@@ -55,13 +55,7 @@ GameScene* GameScene::sceneWithGameMode(GameMode mode) { return createWithGameMo
 
 GameScene* GameScene::createWithGameMode(GameMode mode)
 {
-    auto* scene = new GameScene();
-    if (scene->initWithGameMode(mode)) {
-        scene->autorelease();
-        return scene;
-    }
-    delete scene;
-    return nullptr;
+    return engine::createAutoreleasedWith<GameScene>(&GameScene::initWithGameMode, mode);
 }
 
 bool GameScene::initWithGameMode(GameMode mode)

@@ -80,6 +80,7 @@ public:
 
 private:
     GameScene() = default;
+    friend struct engine::AutoreleasedAccess;
     void showScore();
     void setPauseMenuEnabled(bool enabled);
     void setInputTouchEnabled(bool enabled);

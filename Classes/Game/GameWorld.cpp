@@ -89,13 +89,7 @@ const GameWorld::DevSwitches& GameWorld::getDevSwitches() { return devSwitches()
 
 GameWorld* GameWorld::createWorld(float carScale, float unused)
 {
-    auto* node = new GameWorld();
-    if (node->init(carScale, unused)) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
+    return engine::createAutoreleased<GameWorld>(carScale, unused);
 }
 
 GameWorld* GameWorld::createRide(uint32_t seed)

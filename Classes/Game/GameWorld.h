@@ -111,6 +111,7 @@ public:
 
 private:
     GameWorld() = default;
+    friend struct engine::AutoreleasedAccess;
     bool initRun(uint32_t seed, float carScale);
     void recordTouch(bool down);
     void crash(const char* reason);

@@ -29,13 +29,7 @@ void place(engine::Sprite* copy, const engine::Sprite* shown)
 
 GhostRider* GhostRider::create(const RunReplay& replay)
 {
-    auto* ghost = new GhostRider();
-    if (ghost->initWithReplay(replay)) {
-        ghost->autorelease();
-        return ghost;
-    }
-    delete ghost;
-    return nullptr;
+    return engine::createAutoreleasedWith<GhostRider>(&GhostRider::initWithReplay, replay);
 }
 
 GhostRider::~GhostRider() = default;

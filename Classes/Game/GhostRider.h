@@ -33,6 +33,7 @@ public:
 
 private:
     GhostRider() = default;
+    friend struct engine::AutoreleasedAccess;
     bool initWithReplay(const RunReplay& replay);
     void follow();
 

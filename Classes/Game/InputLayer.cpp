@@ -12,13 +12,7 @@ using engine::Vec2;
 
 InputLayer* InputLayer::create()
 {
-    auto* layer = new InputLayer();
-    if (layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return engine::createAutoreleased<InputLayer>();
 }
 
 InputLayer::~InputLayer() { setTouchEnabled(false); }

@@ -37,6 +37,7 @@ public:
 
 private:
     InputLayer() = default;
+    friend struct engine::AutoreleasedAccess;
     bool onTouchBegan(engine::Touch* touch, engine::Event* event);
     void onTouchMoved(engine::Touch* touch, engine::Event* event);
     void onTouchEnded(engine::Touch* touch, engine::Event* event);

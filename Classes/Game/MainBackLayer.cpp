@@ -9,17 +9,6 @@ namespace {
 constexpr float kAppendBeforeX = 320.0f;  // a strip is added while the last one starts left of this
 constexpr float kDropRightEdgeX = -2.0f;  // a strip whose right edge is left of this goes
 constexpr int kStripZ = 1;
-
-template <class Band>
-Band* createBand(Band* band, int set)
-{
-    if (band->init(set)) {
-        band->autorelease();
-        return band;
-    }
-    delete band;
-    return nullptr;
-}
 }  // namespace
 
 bool MainBackLayer::init(int set)
@@ -70,6 +59,6 @@ void MainBackLayer::update(float /*dt*/)
     }
 }
 
-BackMainBackLayer* BackMainBackLayer::createLayer(int set) { return createBand(new BackMainBackLayer(), set); }
+BackMainBackLayer* BackMainBackLayer::createLayer(int set) { return engine::createAutoreleased<BackMainBackLayer>(set); }
 
-FrontMainBackLayer* FrontMainBackLayer::createLayer(int set) { return createBand(new FrontMainBackLayer(), set); }
+FrontMainBackLayer* FrontMainBackLayer::createLayer(int set) { return engine::createAutoreleased<FrontMainBackLayer>(set); }

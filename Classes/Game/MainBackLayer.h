@@ -42,6 +42,7 @@ public:
 
 private:
     BackMainBackLayer() : MainBackLayer("main_back_%d_2.png", 0.05f) {}
+    friend struct engine::AutoreleasedAccess;
 };
 
 /// The near band: trees and houses, at a tenth of the world's scrolling.
@@ -51,4 +52,5 @@ public:
 
 private:
     FrontMainBackLayer() : MainBackLayer("main_back_%d_3.png", 0.1f) {}
+    friend struct engine::AutoreleasedAccess;
 };

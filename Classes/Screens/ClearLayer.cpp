@@ -131,13 +131,7 @@ engine::Scene* ClearLayer::sceneWithResult(GameMode mode, long long score)
 
 ClearLayer* ClearLayer::createWithResult(GameMode mode, long long score)
 {
-    auto* layer = new ClearLayer();
-    if (layer->initWithResult(mode, score)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return engine::createAutoreleasedWith<ClearLayer>(&ClearLayer::initWithResult, mode, score);
 }
 
 bool ClearLayer::initWithResult(GameMode mode, long long score)

@@ -68,6 +68,7 @@ public:
 
 private:
     ClearLayer();
+    friend struct engine::AutoreleasedAccess;
     float addButtonMenu();
     engine::Rect addPanel(float buttonsTop);
     void addNewRecordBadge(const engine::Rect& panel);

@@ -29,13 +29,7 @@ engine::Vec2 visibleCentre()
 
 HelpLayer* HelpLayer::create()
 {
-    auto* layer = new HelpLayer();
-    if (layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return engine::createAutoreleased<HelpLayer>();
 }
 
 HelpLayer* HelpLayer::createWithDefinedBackScene(GameSceneCode::Code code)

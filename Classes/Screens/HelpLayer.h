@@ -29,6 +29,7 @@ public:
 
 private:
     HelpLayer() = default;
+    friend struct engine::AutoreleasedAccess;
     void addBackground();
     void addPage();
 

@@ -38,13 +38,7 @@ PauseLayer::PauseLayer()
 
 PauseLayer* PauseLayer::create(PauseDelegate* delegate, bool flag)
 {
-    auto* layer = new PauseLayer();
-    if (layer->init(delegate, flag)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return engine::createAutoreleased<PauseLayer>(delegate, flag);
 }
 
 bool PauseLayer::init(PauseDelegate* delegate, bool)

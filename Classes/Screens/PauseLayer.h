@@ -39,6 +39,7 @@ public:
 
 private:
     PauseLayer();
+    friend struct engine::AutoreleasedAccess;
     void addButtons();
 
     PauseDelegate* delegate_ = nullptr;  // not owned

@@ -96,13 +96,7 @@ TitleLayer::~TitleLayer()
 
 TitleLayer* TitleLayer::scene()
 {
-    auto* title = new TitleLayer();
-    if (title->init()) {
-        title->autorelease();
-        return title;
-    }
-    delete title;
-    return nullptr;
+    return engine::createAutoreleased<TitleLayer>();
 }
 
 void TitleLayer::gameStart(GameMode mode)

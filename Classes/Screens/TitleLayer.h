@@ -74,6 +74,7 @@ public:
 
 private:
     TitleLayer();
+    friend struct engine::AutoreleasedAccess;
     void addScenery();
     void addLogo();
     void addLargeButtons();

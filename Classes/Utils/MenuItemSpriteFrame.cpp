@@ -27,13 +27,7 @@ MenuItemSpriteFrame* MenuItemSpriteFrame::create(const std::string& normal, cons
 MenuItemSpriteFrame* MenuItemSpriteFrame::create(const std::string& normal, const std::string& selected,
                                                  const std::string& disabled, const Callback& callback)
 {
-    auto* item = new MenuItemSpriteFrame();
-    if (!item->initWithFrameNames(normal, selected, disabled, callback)) {
-        delete item;
-        return nullptr;
-    }
-    item->autorelease();
-    return item;
+    return engine::createAutoreleasedWith<MenuItemSpriteFrame>(&MenuItemSpriteFrame::initWithFrameNames, normal, selected, disabled, callback);
 }
 
 bool MenuItemSpriteFrame::initWithFrameNames(const std::string& normal, const std::string& selected,

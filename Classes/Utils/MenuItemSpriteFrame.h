@@ -53,6 +53,7 @@ public:
 
 protected:
     MenuItemSpriteFrame() = default;
+    friend struct engine::AutoreleasedAccess;
 
 private:
     template <class T>

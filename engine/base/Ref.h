@@ -67,18 +67,49 @@ private:
     T* object_ = nullptr;
 };
 
+/// Lets the factories below reach a class's private constructor, set-up and destructor; a class
+/// whose constructor is private names it a friend: `friend struct engine::AutoreleasedAccess;`.
+struct AutoreleasedAccess {
+    template <class T, class... Args>
+    static T* create(Args&&... args)
+    {
+        T* object = new T();
+        return adopt(object, object->init(std::forward<Args>(args)...));
+    }
+
+    template <class T, class Init, class... Args>
+    static T* createWith(Init init, Args&&... args)
+    {
+        T* object = new T();
+        return adopt(object, (object->*init)(std::forward<Args>(args)...));
+    }
+
+private:
+    template <class T>
+    static T* adopt(T* object, bool initialised)
+    {
+        if (initialised) {
+            object->autorelease();
+            return object;
+        }
+        delete object;
+        return nullptr;
+    }
+};
+
 /// Builds an object with `new`, runs its `init(args...)` and returns it autoreleased, or nullptr
 /// (deleting it) when init fails. The usual body of a static `create`.
 template <class T, class... Args>
 T* createAutoreleased(Args&&... args)
 {
-    T* object = new T();
-    if (object->init(std::forward<Args>(args)...)) {
-        object->autorelease();
-        return object;
-    }
-    delete object;
-    return nullptr;
+    return AutoreleasedAccess::create<T>(std::forward<Args>(args)...);
+}
+
+/// The same with a set-up of another name: `createAutoreleasedWith<Sprite>(&Sprite::initWithFile, name)`.
+template <class T, class Init, class... Args>
+T* createAutoreleasedWith(Init init, Args&&... args)
+{
+    return AutoreleasedAccess::createWith<T>(init, std::forward<Args>(args)...);
 }
 
 }  // namespace engine

@@ -234,13 +234,7 @@ Label::~Label() = default;
 Label* Label::createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
                             const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment)
 {
-    auto* label = new Label();
-    if (!label->initWithTTF(TTFConfig{fontFile, fontSize}, text, dimensions, hAlignment, vAlignment)) {
-        delete label;
-        return nullptr;
-    }
-    label->autorelease();
-    return label;
+    return createAutoreleasedWith<Label>(&Label::initWithTTF, TTFConfig{fontFile, fontSize}, text, dimensions, hAlignment, vAlignment);
 }
 
 Label* Label::createWithTTF(const TTFConfig& config, const std::string& text, TextHAlignment hAlignment)

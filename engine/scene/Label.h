@@ -59,6 +59,7 @@ public:
 
 private:
     Label();
+    friend struct AutoreleasedAccess;
     void relayout();
     void layoutGlyphs();
     bool layoutGlyphsOnce();  // false when the atlas started again meanwhile

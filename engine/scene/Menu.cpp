@@ -42,13 +42,7 @@ Menu* Menu::createWithItem(MenuItem* item)
 
 Menu* Menu::createWithArray(const std::vector<MenuItem*>& items)
 {
-    auto* menu = new Menu();
-    if (!menu->initWithArray(items)) {
-        delete menu;
-        return nullptr;
-    }
-    menu->autorelease();
-    return menu;
+    return createAutoreleasedWith<Menu>(&Menu::initWithArray, items);
 }
 
 bool Menu::initWithArray(const std::vector<MenuItem*>& items)

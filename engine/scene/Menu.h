@@ -45,6 +45,7 @@ public:
 
 protected:
     Menu() = default;
+    friend struct AutoreleasedAccess;
     MenuItem* itemForTouch(Touch* touch) const;
 
     bool enabled_ = true;

@@ -2,25 +2,11 @@
 
 namespace engine {
 
-namespace {
-template <class T>
-T* autoreleasedOrNull(T* item, bool ok)
-{
-    if (!ok) {
-        delete item;
-        return nullptr;
-    }
-    item->autorelease();
-    return item;
-}
-}  // namespace
-
 // ---- MenuItem ----
 
 MenuItem* MenuItem::create(const Callback& callback)
 {
-    auto* item = new MenuItem();
-    return autoreleasedOrNull(item, item->initWithCallback(callback));
+    return createAutoreleasedWith<MenuItem>(&MenuItem::initWithCallback, callback);
 }
 
 bool MenuItem::initWithCallback(const Callback& callback)
@@ -67,8 +53,7 @@ Rect MenuItem::rect() const
 
 MenuItemSprite* MenuItemSprite::create(Node* normal, Node* selected, Node* disabled, const Callback& callback)
 {
-    auto* item = new MenuItemSprite();
-    return autoreleasedOrNull(item, item->initWithNormalSprite(normal, selected, disabled, callback));
+    return createAutoreleasedWith<MenuItemSprite>(&MenuItemSprite::initWithNormalSprite, normal, selected, disabled, callback);
 }
 
 MenuItemSprite* MenuItemSprite::create(Node* normal, Node* selected, const Callback& callback)
@@ -152,8 +137,7 @@ void MenuItemSprite::setEnabled(bool enabled)
 
 MenuItemToggle* MenuItemToggle::createWithCallback(const Callback& callback, const std::vector<MenuItem*>& items)
 {
-    auto* item = new MenuItemToggle();
-    return autoreleasedOrNull(item, item->initWithCallback(callback, items));
+    return createAutoreleasedWith<MenuItemToggle>(&MenuItemToggle::initWithCallback, callback, items);
 }
 
 bool MenuItemToggle::initWithCallback(const Callback& callback, const std::vector<MenuItem*>& items)

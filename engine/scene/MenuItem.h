@@ -28,6 +28,7 @@ public:
 
 protected:
     MenuItem() = default;
+    friend struct AutoreleasedAccess;
     Callback callback_;
     bool enabled_ = true;
     bool selected_ = false;
@@ -55,6 +56,7 @@ public:
 
 protected:
     MenuItemSprite() = default;
+    friend struct AutoreleasedAccess;
     void updateImagesVisibility();
     void replaceImage(Node*& slot, Node* image);
 
@@ -83,6 +85,7 @@ public:
 
 protected:
     MenuItemToggle() = default;
+    friend struct AutoreleasedAccess;
     std::vector<MenuItem*> subItems_;  // retained
     unsigned int selectedIndex_ = 0;
 };

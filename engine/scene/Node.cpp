@@ -53,10 +53,7 @@ Node::Node() = default;
 
 Node* Node::create()
 {
-    auto* node = new Node();
-    node->init();
-    node->autorelease();
-    return node;
+    return createAutoreleased<Node>();
 }
 
 Node::~Node()

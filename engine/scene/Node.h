@@ -152,6 +152,7 @@ public:
 
 protected:
     Node();
+    friend struct AutoreleasedAccess;
     void markTransformDirty();
     void sortChildrenIfNeeded();
 

@@ -91,13 +91,7 @@ ParticleSystem* ParticleSystem::create(const std::string& plistFile)
 
 ParticleSystem* ParticleSystem::createWithDictionary(const ValueMap& dictionary, const std::string& directory)
 {
-    auto* system = new ParticleSystem();
-    if (!system->initWithDictionary(dictionary, directory)) {
-        delete system;
-        return nullptr;
-    }
-    system->autorelease();
-    return system;
+    return createAutoreleasedWith<ParticleSystem>(&ParticleSystem::initWithDictionary, dictionary, directory);
 }
 
 ParticleSystem::~ParticleSystem()

@@ -58,6 +58,7 @@ public:
 
 private:
     ParticleSystem() = default;
+    friend struct AutoreleasedAccess;
     void emitOne();
     float randomMinus1To1();
 

@@ -13,16 +13,6 @@ namespace engine {
 namespace {
 enum Corner { kBottomLeft = 0, kBottomRight = 1, kTopLeft = 2, kTopRight = 3 };
 
-Sprite* autoreleasedOrNull(Sprite* sprite, bool ok)
-{
-    if (!ok) {
-        delete sprite;
-        return nullptr;
-    }
-    sprite->autorelease();
-    return sprite;
-}
-
 /// Texture coordinates of the four corners; v = 0 is the texture's top row.
 void frameTexCoords(const SpriteFrame& frame, Vec2 uv[4])
 {
@@ -48,32 +38,27 @@ void frameTexCoords(const SpriteFrame& frame, Vec2 uv[4])
 
 Sprite* Sprite::create()
 {
-    auto* sprite = new Sprite();
-    return autoreleasedOrNull(sprite, sprite->init());
+    return createAutoreleased<Sprite>();
 }
 
 Sprite* Sprite::create(const std::string& filename)
 {
-    auto* sprite = new Sprite();
-    return autoreleasedOrNull(sprite, sprite->initWithFile(filename));
+    return createAutoreleasedWith<Sprite>(&Sprite::initWithFile, filename);
 }
 
 Sprite* Sprite::createWithSpriteFrameName(const std::string& frameName)
 {
-    auto* sprite = new Sprite();
-    return autoreleasedOrNull(sprite, sprite->initWithSpriteFrameName(frameName));
+    return createAutoreleasedWith<Sprite>(&Sprite::initWithSpriteFrameName, frameName);
 }
 
 Sprite* Sprite::createWithSpriteFrame(SpriteFrame* frame)
 {
-    auto* sprite = new Sprite();
-    return autoreleasedOrNull(sprite, sprite->initWithSpriteFrame(frame));
+    return createAutoreleasedWith<Sprite>(&Sprite::initWithSpriteFrame, frame);
 }
 
 Sprite* Sprite::createWithTexture(Texture2D* texture)
 {
-    auto* sprite = new Sprite();
-    return autoreleasedOrNull(sprite, sprite->initWithTexture(texture));
+    return createAutoreleasedWith<Sprite>(&Sprite::initWithTexture, texture);
 }
 
 Sprite::~Sprite()

@@ -12,14 +12,9 @@ constexpr int kPedalFrames = 8;
 
 AnimateComponent* AnimateComponent::createComponent()
 {
-    auto* component = new AnimateComponent();
-    if (component->init()) {
-        component->setName("AnimateComponent");
-        component->autorelease();
-        return component;
-    }
-    delete component;
-    return nullptr;
+    AnimateComponent* component = engine::createAutoreleased<AnimateComponent>();
+    if (component) component->setName("AnimateComponent");
+    return component;
 }
 
 void AnimateComponent::update(float dt)

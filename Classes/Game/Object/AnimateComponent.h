@@ -16,6 +16,7 @@ public:
 
 private:
     AnimateComponent() = default;
+    friend struct engine::AutoreleasedAccess;
     engine::Node* owner_ = nullptr;
     float progress_ = 0.0f;
     float speed_ = 0.0f;

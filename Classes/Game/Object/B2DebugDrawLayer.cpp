@@ -15,13 +15,7 @@ constexpr uint32 kCentre = b2Draw::e_centerOfMassBit;
 
 B2DebugDrawLayer* B2DebugDrawLayer::create(b2World* world, float ptmRatio, int mode)
 {
-    auto* layer = new B2DebugDrawLayer();
-    if (layer->init(world, ptmRatio, mode)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return engine::createAutoreleased<B2DebugDrawLayer>(world, ptmRatio, mode);
 }
 
 uint32 B2DebugDrawLayer::flagsForMode(int mode)

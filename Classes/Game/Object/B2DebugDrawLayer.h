@@ -28,6 +28,7 @@ public:
 
 private:
     B2DebugDrawLayer() = default;
+    friend struct engine::AutoreleasedAccess;
     using engine::Layer::init;
     bool init(b2World* world, float ptmRatio, int mode);
     /// Runs inside the render command, with the GL context current.

@@ -11,13 +11,7 @@ constexpr float kRockDefaultMass = 1.0f;  // kg
 
 ItemSprite* ItemSprite::createItem()
 {
-    auto* item = new ItemSprite();
-    if (item->init()) {
-        item->autorelease();
-        return item;
-    }
-    delete item;
-    return nullptr;
+    return engine::createAutoreleased<ItemSprite>();
 }
 
 bool ItemSprite::init()

@@ -15,6 +15,7 @@ public:
 
 private:
     ItemSprite() = default;
+    friend struct engine::AutoreleasedAccess;
     b2World* world_ = nullptr;
     b2Body* itemBody_ = nullptr;
 };

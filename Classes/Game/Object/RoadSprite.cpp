@@ -7,13 +7,7 @@
 
 RoadSprite* RoadSprite::createRoad(int id, engine::Vec2 start, engine::Vec2 end, engine::Vec2 anchor)
 {
-    auto* road = new RoadSprite();
-    if (road->init(id, start, end, anchor)) {
-        road->autorelease();
-        return road;
-    }
-    delete road;
-    return nullptr;
+    return engine::createAutoreleased<RoadSprite>(id, start, end, anchor);
 }
 
 bool RoadSprite::init(int id, engine::Vec2 start, engine::Vec2 end, engine::Vec2 /*anchor*/)

@@ -26,6 +26,7 @@ public:
 
 private:
     RoadSprite() = default;
+    friend struct engine::AutoreleasedAccess;
 
     int id_ = 0;
     engine::Vec2 startPos_;

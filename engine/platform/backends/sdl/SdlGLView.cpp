@@ -30,13 +30,7 @@ int evenPixels(float value) { return std::max(2, static_cast<int>(std::lround(va
 
 SdlGLView* SdlGLView::create(const std::string& name, const Size& frameSize, bool resizable)
 {
-    auto* view = new SdlGLView();
-    if (!view->init(name, frameSize, resizable)) {
-        view->release();
-        return nullptr;
-    }
-    view->autorelease();
-    return view;
+    return createAutoreleased<SdlGLView>(name, frameSize, resizable);
 }
 
 Size SdlGLView::defaultFrameSize(int displayWidth, int displayHeight)

@@ -57,6 +57,7 @@ public:
 
 private:
     SdlGLView() = default;
+    friend struct AutoreleasedAccess;
     bool init(const std::string& name, const Size& frameSize, bool resizable);
     void handleWindowEvent(const SDL_Event& event);
     void handleMouse(const SDL_Event& event);
