@@ -21,6 +21,7 @@ const char* priorityLetter(LogPriority p)
     }
     return "?";
 }
+}  // namespace
 
 void vlog(LogPriority priority, const char* tag, const char* format, va_list args)
 {
@@ -38,7 +39,6 @@ void vlog(LogPriority priority, const char* tag, const char* format, va_list arg
     }
     std::fprintf(stderr, "%s/%s: %s\n", priorityLetter(priority), tag ? tag : "", line.c_str());
 }
-}  // namespace
 
 void log(LogPriority priority, const char* tag, const char* format, ...)
 {

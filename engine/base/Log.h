@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdarg>
 #include <functional>
 #include <string>
 
@@ -10,6 +11,8 @@ enum class LogPriority { Verbose = 2, Debug = 3, Info = 4, Warn = 5, Error = 6 }
 /// Writes one printf-style line with a priority and a tag (to stderr unless a sink is set).
 void log(LogPriority priority, const char* tag, const char* format, ...) __attribute__((format(printf, 3, 4)));
 void logDebug(const char* tag, const char* format, ...) __attribute__((format(printf, 2, 3)));
+/// log() with its arguments already gathered.
+void vlog(LogPriority priority, const char* tag, const char* format, va_list args);
 
 /// Lines below this priority are dropped before formatting. Default: Debug.
 void setLogLevel(LogPriority minimum);
