@@ -127,7 +127,7 @@ const Flag kFlags[] = {
          o.dataDir = v;
          return std::string();
      }},
-    {"--verbose", nullptr, "print the debug log lines too (host calls, touches, scene changes)",
+    {"--verbose", nullptr, "print the debug log lines too (host calls, touches, scene changes, each frame shown)",
      [](CommandLineOptions& o, const std::string&) {
          o.verbose = true;
          return std::string();

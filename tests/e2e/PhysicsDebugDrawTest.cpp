@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "B2DebugDrawLayer.h"
@@ -151,7 +152,12 @@ TEST_F(PhysicsDebugDrawTest, AFullFrameLeavesNoGlErrorAndAStaleOneIsLoggedWithIt
     // GL_INVALID_ENUM, read after the overlay's first drawing call (the first fixture's fill).
     EXPECT_TRUE(log.contains("OpenGL error 0x0500 in ")) << (log.lines().empty() ? "no line" : log.lines().front());
     EXPECT_TRUE(log.contains("GLESRender.cpp DrawSolid"));
-    EXPECT_EQ(log.entries().size(), 1u) << "the error is read once";
+    // Counted among the window's other debug lines (each frame shown is one).
+    const std::vector<std::string> lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find("OpenGL error") != std::string::npos; }),
+              1)
+        << "the error is read once";
 }
 
 }  // namespace

@@ -19,6 +19,8 @@ namespace window_test {
 namespace {
 
 constexpr Millis kPollStep = 20ms;
+// "D/SdlGLView: frame 123 shown", logged after each swap
+const std::string kFrameShown = R"(D/SdlGLView: frame (\d+) shown$)";
 
 std::vector<char*> cArgs(const std::vector<std::string>& argv)
 {
@@ -178,6 +180,33 @@ GameProcess::Match GameProcess::waitFor(const std::string& pattern, std::size_t 
     }
 }
 
+long long GameProcess::waitForFrame(unsigned long long atLeast, std::size_t from, Millis timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (true) {
+        const auto left = std::chrono::duration_cast<Millis>(deadline - std::chrono::steady_clock::now());
+        const Match shown = waitFor(kFrameShown, from, std::max(left, Millis(0)));
+        if (!shown) return -1;
+        const unsigned long long frame = std::stoull(shown.groups[1]);
+        if (frame >= atLeast) return static_cast<long long>(frame);
+        from = shown.index + 1;
+    }
+}
+
+long long GameProcess::waitFramesShown(std::size_t from, unsigned long long count, Millis timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    long long frame = -1;
+    for (unsigned long long i = 0; i < count; ++i) {
+        const auto left = std::chrono::duration_cast<Millis>(deadline - std::chrono::steady_clock::now());
+        const Match shown = waitFor(kFrameShown, from, std::max(left, Millis(0)));
+        if (!shown) return -1;
+        frame = std::stoll(shown.groups[1]);
+        from = shown.index + 1;
+    }
+    return frame;
+}
+
 std::size_t GameProcess::lineCount() const
 {
     std::lock_guard lock(mutex_);
@@ -201,9 +230,10 @@ std::vector<std::string> GameProcess::stdoutLines() const
 
 std::string GameProcess::stderrText() const
 {
+    const std::regex frame(kFrameShown);
     std::string text;
     for (const Line& line : lines()) {
-        if (!line.fromStdout) text += line.text + "\n";
+        if (!line.fromStdout && !std::regex_search(line.text, frame)) text += line.text + "\n";
     }
     return text;
 }

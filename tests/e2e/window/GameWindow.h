@@ -51,10 +51,15 @@ public:
     /// The first line from `from` on (stdout or stderr) in which `pattern` is found; waits for it
     /// until `timeout`, or until the process has exited and all its output is read.
     Match waitFor(const std::string& pattern, std::size_t from = 0, Millis timeout = 10s);
+    /// The frame number of the first "frame N shown" line from `from` on with N >= `atLeast`; waits
+    /// for it as waitFor does. -1 when none came. A frame is on screen once its line is out.
+    long long waitForFrame(unsigned long long atLeast, std::size_t from = 0, Millis timeout = 10s);
+    /// Waits for `count` frames drawn and shown after line `from`; the last one's number, or -1.
+    long long waitFramesShown(std::size_t from, unsigned long long count, Millis timeout = 10s);
     std::size_t lineCount() const;
     std::vector<Line> lines() const;
     std::vector<std::string> stdoutLines() const;
-    /// Everything it wrote to stderr, for failure messages.
+    /// Everything it wrote to stderr but the frame lines, for failure messages.
     std::string stderrText() const;
     /// Writes all its lines to `file` when it goes, for a look at a failed run.
     void keepLog(const std::filesystem::path& file) { logFile_ = file; }

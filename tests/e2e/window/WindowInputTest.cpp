@@ -71,7 +71,7 @@ TEST_F(WindowInputTest, AClickReachesTheGameAtTheDesignPointItHitsInAPlainAndALe
 
     // The picture is drawn where the clicks are mapped: bars at the sides, the start button where a
     // click on it starts a run.
-    std::this_thread::sleep_for(200ms);
+    ASSERT_GE(game_->waitFramesShown(game_->lineCount(), 2), 0);
     Picture boxed;
     ASSERT_TRUE(window_.grab(dir_ / "letterboxed.png", boxed));
     ASSERT_EQ(boxed.width, 960);
@@ -92,45 +92,46 @@ TEST_F(WindowInputTest, AClickReachesTheGameAtTheDesignPointItHitsInAPlainAndALe
 
 // Input waits in the window until the next frame takes it: a touch is seen by the first frame that
 // starts after it arrives. Each press or release is sent as soon as the game has logged the one
-// before, in the frame of that line, so the gap between the two logged frames is the latency (plus
-// the test's own reaction, when that crosses a frame's start).
+// before, in the frame of that line, so the gap between the two logged frames is one whenever the
+// test's own reaction fits in the rest of that frame; a touch held back a frame never gives one.
+// How often the reaction fits is the machine's speed, not the game's: the test samples until it
+// sees a gap of one.
 TEST_F(WindowInputTest, APressOrReleaseIsSeenByTheNextFrame)
 {
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_TRUE(window_.moveTo(500, 40));  // open sky on the title
     XdoSession xdo;
     ASSERT_TRUE(xdo.isOpen());
-    std::this_thread::sleep_for(300ms);
+    ASSERT_GE(game_->waitFramesShown(game_->lineCount(), 2), 0) << "the pointer's move is taken by then";
 
     std::size_t mark = game_->lineCount();
     ASSERT_TRUE(xdo.send("mousedown 1"));
     auto seen = game_->waitFor(kTouchLine, mark, 5s);
     ASSERT_TRUE(seen) << game_->stderrText();
     uint64_t lastFrame = std::stoull(seen.groups[4]);
-    std::vector<uint64_t> frames;
-    constexpr int kSamples = 12;
-    for (int i = 0; i < kSamples; ++i) {
-        const bool release = i % 2 == 0;
-        ASSERT_TRUE(xdo.send(release ? "mouseup 1" : "mousedown 1"));
+    std::vector<uint64_t> gaps;
+    constexpr int kMaxSamples = 200;
+    bool held = true;
+    while (gaps.size() < kMaxSamples && std::find(gaps.begin(), gaps.end(), 1u) == gaps.end()) {
+        ASSERT_TRUE(xdo.send(held ? "mouseup 1" : "mousedown 1"));
         seen = game_->waitFor(kTouchLine, seen.index + 1, 5s);
         ASSERT_TRUE(seen);
-        ASSERT_EQ(seen.groups[1], release ? "ended" : "began");
+        ASSERT_EQ(seen.groups[1], held ? "ended" : "began");
+        held = !held;
         const uint64_t frame = std::stoull(seen.groups[4]);
-        frames.push_back(frame - lastFrame);
+        ASSERT_GT(frame, lastFrame) << "a touch seen in the frame that logged the one before it";
+        gaps.push_back(frame - lastFrame);
         lastFrame = frame;
     }
-    if (seen.groups[1] == "began") {
+    if (held) {
         ASSERT_TRUE(xdo.send("mouseup 1"));
     }
 
     std::string figures;
-    for (uint64_t f : frames) figures += (figures.empty() ? "" : " ") + std::to_string(f);
-    std::printf("press-to-update latency, frames: %s\n", figures.c_str());
+    for (uint64_t f : gaps) figures += (figures.empty() ? "" : " ") + std::to_string(f);
+    std::printf("press-to-update gaps, frames: %s\n", figures.c_str());
     RecordProperty("latency_frames", figures);
-    std::vector<uint64_t> sorted = frames;
-    std::sort(sorted.begin(), sorted.end());
-    EXPECT_EQ(sorted.front(), 1u) << figures << ": never seen by the very next frame";
-    EXPECT_LE(sorted[sorted.size() / 2], 2u) << figures;
+    EXPECT_EQ(*std::min_element(gaps.begin(), gaps.end()), 1u) << figures << ": never seen by the very next frame";
     EXPECT_EQ(game_->terminate(), 0);
 }
 

@@ -25,7 +25,7 @@ TEST_F(WindowLaunchTest, DrawsTheTitleInAnX11WindowAndQuitsOnSigtermWithItsSetti
 
     Picture title;
     ASSERT_TRUE(window.grabDrawn(dir_ / "title.png", title)) << "nothing drawn in the window";
-    std::this_thread::sleep_for(200ms);  // the frame after the first, textures and all
+    ASSERT_GE(game.waitFramesShown(game.lineCount(), 2), 0);  // the frames after the first, textures and all
     ASSERT_TRUE(window.grab(dir_ / "title.png", title));
     ASSERT_EQ(title.width, 640);
     ASSERT_EQ(title.height, 960);

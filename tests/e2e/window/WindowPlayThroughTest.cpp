@@ -19,6 +19,12 @@ constexpr double kRetryX = 160, kRetryY = 300;            // result: retry
 constexpr double kPauseX = 30, kPauseY = 457;             // play: pause button
 constexpr double kPauseTitleX = 232, kPauseTitleY = 146;  // pause overlay: back to title
 
+// Updates at 60 a second.
+constexpr unsigned long long kSettleFrames = 3;   // shown after a screen's line, before it is grabbed
+constexpr unsigned long long kRestFrames = 120;   // the bicycle stops rocking from its drop
+constexpr unsigned long long kHoldFrames = 90;    // held long enough to go over backwards
+constexpr unsigned long long kRidingFrames = 12;  // the pause button takes clicks once the ride is on
+
 // Button bodies, just above their bottom outlines, clear of their labels.
 const std::vector<Probe> kTapToStartProbes = {{"how-to-play card", 160, 240, 3, 3, isCream, 0.9}};
 const std::vector<Probe> kResultProbes = {{"title button", 52, 279.5, 25, 1.5, isBlue, 0.75},
@@ -54,9 +60,19 @@ protected:
     void screen(GameProcess& game, const std::string& pattern, std::size_t mark, const std::string& name,
                 Picture& picture, Millis timeout = 10s)
     {
-        ASSERT_TRUE(game.waitFor(pattern, mark, timeout)) << name << " never came:\n" << game.stderrText();
-        std::this_thread::sleep_for(200ms);
+        const auto found = game.waitFor(pattern, mark, timeout);
+        ASSERT_TRUE(found) << name << " never came:\n" << game.stderrText();
+        ASSERT_GE(game.waitFramesShown(found.index + 1, kSettleFrames), 0) << name << ": no frames shown";
         ASSERT_TRUE(window_.grab(dir_ / (name + ".png"), picture)) << name;
+    }
+
+    /// Waits for the touch line `pattern` after `mark`, then until `frames` more updates have run.
+    void framesAfterTouch(GameProcess& game, const std::string& pattern, std::size_t mark, unsigned long long frames)
+    {
+        const auto touch = game.waitFor(pattern + R"( .* frame (\d+))", mark, 5s);
+        ASSERT_TRUE(touch) << pattern << " never came:\n" << game.stderrText();
+        const unsigned long long frame = std::stoull(touch.groups.back());
+        ASSERT_GE(game.waitForFrame(frame + frames, touch.index + 1, 30s), 0) << "frames stopped after " << pattern;
     }
 
     GameWindow window_;
@@ -94,11 +110,10 @@ TEST_F(WindowPlayThroughTest, ARideFromTheTitleToTheResultAndBackStoresTheBestAn
         // Held from a standstill the bicycle rears up and goes over backwards within a second or so.
         // It must be at rest first: pressed while it still rocks from the drop, it tips over where it
         // stands (0 m) or a metre on, depending on the frame.
-        std::this_thread::sleep_for(1500ms);
+        ASSERT_NO_FATAL_FAILURE(framesAfterTouch(game, "touch ended 0", mark, kRestFrames));
         mark = game.lineCount();
         ASSERT_TRUE(window_.press());
-        ASSERT_TRUE(game.waitFor("touch began 0", mark, 5s));
-        std::this_thread::sleep_for(1500ms);
+        ASSERT_NO_FATAL_FAILURE(framesAfterTouch(game, "touch began 0", mark, kHoldFrames));
         ASSERT_TRUE(window_.release());
         ASSERT_NO_FATAL_FAILURE(screen(game, scene("engine::Scene holding ClearLayer"), mark, "4-result", picture));
         expectProbes(picture, kMapping, kResultProbes, "result");
@@ -113,8 +128,7 @@ TEST_F(WindowPlayThroughTest, ARideFromTheTitleToTheResultAndBackStoresTheBestAn
 
         mark = game.lineCount();
         ASSERT_NO_FATAL_FAILURE(clickDesign(kTapX, kTapY));
-        ASSERT_TRUE(game.waitFor("touch ended 0", mark, 5s));
-        std::this_thread::sleep_for(200ms);
+        ASSERT_NO_FATAL_FAILURE(framesAfterTouch(game, "touch ended 0", mark, kRidingFrames));
         mark = game.lineCount();
         ASSERT_NO_FATAL_FAILURE(clickDesign(kPauseX, kPauseY));
         ASSERT_NO_FATAL_FAILURE(screen(game, R"(onSceneEnter\(4\))", mark, "6-paused", picture));

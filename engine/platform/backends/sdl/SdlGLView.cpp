@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "engine/base/Log.h"
+#include "engine/core/Director.h"
 
 namespace engine {
 
@@ -151,6 +152,8 @@ void SdlGLView::swapBuffers()
 {
     if (beforeSwap_) std::exchange(beforeSwap_, nullptr)();
     if (window_) SDL_GL_SwapWindow(window_);
+    // The window tests wait on these lines, not on the clock: a frame is on screen once logged.
+    logDebug(kTag, "frame %llu shown", static_cast<unsigned long long>(Director::getInstance()->getTotalFrames()));
 }
 
 bool SdlGLView::setClipboardText(const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; }
