@@ -1,10 +1,12 @@
 #include "GameApp.h"
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "GB2ShapeCache-x.h"
 #include "GameScene.h"
+#include "GhostTrack.h"
 #include "NativeInterface.h"
 #include "SoundManager.h"
 #include "TitleLayer.h"
@@ -13,12 +15,16 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
+#include "engine/core/Scheduler.h"
 #include "engine/platform/GLView.h"
 
 namespace {
 
 constexpr const char* kLogTag = "GameApp";
 constexpr double kFrameInterval = 1.0 / 60.0;
+// Riding the ghost's run ahead takes at most this much of a frame in which no ride runs.
+constexpr std::chrono::microseconds kGhostRideAheadSlice{2000};
+constexpr const char* kGhostRideAheadKey = "ghostRideAhead";
 
 // Art is drawn for 640 x 960 pixels (960 x 640 in landscape): two pixels to the point.
 constexpr engine::Size kPortraitDesignSize{320.0f, 480.0f};
@@ -86,7 +92,21 @@ bool GameApp::applicationDidFinishLaunching()
 
     loadResources();
     if (TitleLayer* title = TitleLayer::scene()) director->runWithScene(title);
+    // The ghost's run is known before the player's starts: ride it on the title, help and result
+    // screens, so that a ride frame only looks its pose up.
+    GhostTrack::chooseBest();
+    director->getScheduler()->schedule(
+        [](float) {
+            if (!runInProgress()) GhostTrack::rideAheadCurrent(kGhostRideAheadSlice);
+        },
+        nullptr, 0.0f, engine::Scheduler::REPEAT_FOREVER, 0.0f, false, kGhostRideAheadKey);
     return true;
+}
+
+GameApp::~GameApp()
+{
+    // Its world's nodes go while the engine is still there.
+    GhostTrack::clear();
 }
 
 void GameApp::applicationDidEnterBackground()

@@ -7,7 +7,7 @@
 class GameApp : public engine::Application {
 public:
     GameApp() = default;
-    ~GameApp() override = default;
+    ~GameApp() override;
 
     bool applicationDidFinishLaunching() override;
     /// A run in progress is put behind the pause overlay before the engine and sound stop.

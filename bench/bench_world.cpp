@@ -2,7 +2,8 @@
 // riding for 3,600 frames (a minute of play), on the null render and audio backends. Each frame is
 // timed whole (input, actions, every update, drawing, pool), its update phase is timed by the
 // Director, and b2World::Step inside it by the world, so all figures come from the same frames.
-// The same ride beside the ghost of a stored best run gives the ghost's cost, and the expert's
+// The same ride beside the ghost of a stored best run gives the ghost's cost in a ride frame, its
+// run ridden ahead beforehand (as the title and result screens do) timed on its own; the expert's
 // runs give the size of their replays.
 #include <benchmark/benchmark.h>
 
@@ -24,6 +25,7 @@
 #include "GameScene.h"
 #include "GameWorld.h"
 #include "GhostRider.h"
+#include "GhostTrack.h"
 #include "PrivateUserDefault.h"
 #include "RandomHelper.h"
 #include "ReplayRider.h"
@@ -55,7 +57,7 @@ struct Totals {
     double frameSeconds = 0.0;
     double updateSeconds = 0.0;  // the frame's update phase: input, actions, updates, timers
     double stepSeconds = 0.0;
-    double ghostStepSeconds = 0.0;  // b2World::Step of the ghost's own world
+    long long ghostSteps = 0;  // steps the ghost's world took within the ride frames
     long long frames = 0;
     int runs = 0;
 };
@@ -69,6 +71,12 @@ struct ReplaySize {
     long long steps = 0;
 };
 ReplaySize gReplaySize;
+struct RideAhead {
+    double seconds = 0.0;
+    long long steps = 0;
+    std::size_t bytes = 0;  // of the tracks' poses
+};
+RideAhead gRideAhead;
 
 /// The launch a headless run does, minus the title screen.
 class HeadlessGame {
@@ -115,6 +123,7 @@ public:
 
     ~HeadlessGame()
     {
+        GhostTrack::clear();
         Director* director = Director::getInstance();
         director->reset();
         director->setRenderBackend(nullptr);
@@ -160,7 +169,7 @@ public:
         double frame = 0.0;
         double update = 0.0;
         double step = 0.0;
-        double ghostStep = 0.0;
+        uint32_t ghostSteps = 0;
     };
     /// One frame as a player plays it.
     Timing frame()
@@ -171,14 +180,12 @@ public:
             queue(down_ ? GLView::TouchPhase::Began : GLView::TouchPhase::Ended);
         }
         const GhostRider* ghost = layer_->getGhost();
-        const GameWorld* ghostWorld = ghost ? ghost->getRider()->getWorld() : nullptr;
-        const uint32_t ghostSteps = ghostWorld ? ghostWorld->getSteps() : 0;
+        const uint32_t ghostSteps = ghost ? ghost->getTrack().getSteps() : 0;
         const auto start = std::chrono::steady_clock::now();
         Director::getInstance()->mainLoop();
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const bool ghostStepped = ghostWorld && ghostWorld->getSteps() != ghostSteps;
         return {seconds, Director::getInstance()->getLastUpdateSeconds(), world_->getLastStepSeconds(),
-                ghostStepped ? ghostWorld->getLastStepSeconds() : 0.0};
+                ghost ? ghost->getTrack().getSteps() - ghostSteps : 0};
     }
 
 private:
@@ -213,7 +220,7 @@ Totals rideFrames(HeadlessGame& game)
         totals.frameSeconds += timing.frame;
         totals.updateSeconds += timing.update;
         totals.stepSeconds += timing.step;
-        totals.ghostStepSeconds += timing.ghostStep;
+        totals.ghostSteps += timing.ghostSteps;
     }
     totals.frames = kRideFrames;
     return totals;
@@ -256,7 +263,22 @@ RunReplay rideToCrash(HeadlessGame& game, uint32_t seed)
     return game.world().getReplay();
 }
 
-/// The ride with and without the ghost in turns, so that a busy machine weighs on both alike.
+/// The best run's track built anew and ridden ahead to its end, in the slices the screens use.
+void rideAhead()
+{
+    GhostTrack::clear();
+    GhostTrack::chooseBest();
+    GhostTrack* track = GhostTrack::current();
+    if (!track) return;
+    const auto start = std::chrono::steady_clock::now();
+    while (!track->isRiddenOut()) track->rideAhead(std::chrono::milliseconds(2));
+    gRideAhead.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    gRideAhead.steps += track->getSteps();
+    gRideAhead.bytes += track->bytes();
+}
+
+/// The ride with and without the ghost in turns, so that a busy machine weighs on both alike. The
+/// ghost's track is ridden ahead before its turn, as the screens before a ride do.
 void BM_WorldRideWithGhost(benchmark::State& state)
 {
     HeadlessGame game;
@@ -265,18 +287,21 @@ void BM_WorldRideWithGhost(benchmark::State& state)
     PrivateUserDefault::setNormalBestScore(1, best.metres);
     gGhostTotals = Totals{};
     gPlainTotals = Totals{};
+    gRideAhead = RideAhead{};
     for (auto _ : state) {
         for (bool ghost : {false, true}) {
             GhostRider::setEnabledForLaunch(ghost);
+            if (ghost) rideAhead();
             const Totals ride = rideFrames(game);
             Totals& sum = ghost ? gGhostTotals : gPlainTotals;
             sum.frameSeconds += ride.frameSeconds;
             sum.stepSeconds += ride.stepSeconds;
-            sum.ghostStepSeconds += ride.ghostStepSeconds;
+            sum.ghostSteps += ride.ghostSteps;
             sum.frames += ride.frames;
             if (ghost) state.SetIterationTime(ride.frameSeconds);
         }
     }
+    GhostTrack::clear();
     GhostRider::setEnabledForLaunch(false);
     state.counters["us_per_frame"] = gGhostTotals.frameSeconds / static_cast<double>(gGhostTotals.frames) * 1e6;
     state.counters["ghost_steps"] = best.steps;
@@ -432,12 +457,19 @@ int main(int argc, char** argv)
                 gTotals.updateSeconds / frames * 1e6, (gTotals.frameSeconds - gTotals.updateSeconds) / frames * 1e6);
     std::printf("whole frame (update and draw list) / physics step: %.2f\n", gTotals.frameSeconds / gTotals.stepSeconds);
     if (gGhostTotals.frames > 0) {
-        // A ghost steps a whole physics world of its own each frame: the ratio is at least 1 + its step / a plain frame.
+        // Its track ridden ahead, a ride frame only looks the ghost's pose up; riding ahead is paid
+        // on the screens before the ride, and shown here in full.
         const double ghostFrames = static_cast<double>(gGhostTotals.frames);
-        std::printf("ghost: %.1f us per frame more than without, %.1f us of it its physics step (a plain frame %.1f us)\n",
+        std::printf("ghost: %.1f us per frame more than without (a plain frame %.1f us), %lld ghost world steps in "
+                    "its %lld ride frames\n",
                     (gGhostTotals.frameSeconds - gPlainTotals.frameSeconds) / ghostFrames * 1e6,
-                    gGhostTotals.ghostStepSeconds / ghostFrames * 1e6, gPlainTotals.frameSeconds / ghostFrames * 1e6);
+                    gPlainTotals.frameSeconds / ghostFrames * 1e6, gGhostTotals.ghostSteps, gGhostTotals.frames);
         std::printf("ghost / no ghost: %.2f\n", gGhostTotals.frameSeconds / gPlainTotals.frameSeconds);
+        if (gRideAhead.steps > 0) {
+            const double minutes = static_cast<double>(gRideAhead.steps) / 3600.0;
+            std::printf("ghost ride-ahead ms per minute of run: %.1f\n", gRideAhead.seconds * 1e3 / minutes);
+            std::printf("ghost track bytes per minute of run: %.0f\n", static_cast<double>(gRideAhead.bytes) / minutes);
+        }
     }
     if (gReplaySize.steps > 0) {
         std::printf("replay bytes per minute: %.0f\n",

@@ -111,7 +111,7 @@ void GameLayer::initBackgroundLayers()
 
 void GameLayer::addGhost(const RunReplay& best)
 {
-    ghost_ = GhostRider::create(best);
+    ghost_ = GhostRider::create(GhostTrack::forReplay(best));
     // Inside the world's node, so it scrolls with the road, behind the player's bicycle.
     if (ghost_) world_->addChild(ghost_, kGhostZ);
 }
@@ -137,8 +137,8 @@ void GameLayer::gameEnd()
 
 void GameLayer::update(float /*dt*/)
 {
-    // Scheduled after the world: one ghost step for each of the player's.
-    if (ghost_) ghost_->step();
+    // Scheduled after the world: the ghost as far into its run as the player is into theirs.
+    if (ghost_) ghost_->showStep(world_->getSteps());
     const float dx = world_->getScrollDelta().x;
     for (auto& band : farLayers_) band->setSpeed(-dx);
     for (auto& band : nearLayers_) band->setSpeed(-dx);

@@ -9,6 +9,7 @@
 #include "GameLayer.h"
 #include "GameViewHelper.h"
 #include "GameWorld.h"
+#include "GhostTrack.h"
 #include "InputLayer.h"
 #include "MenuItemSpriteFrame.h"
 #include "NativeInterface.h"
@@ -222,6 +223,8 @@ void GameScene::keepRun()
     const GameWorld* world = layer ? layer->getWorld() : nullptr;
     const bool crashed = world && world->getReplay().steps > 0;
     keepRun(gameMode_, score_, crashed ? &world->getReplay() : nullptr);
+    // A new best run is the ghost of the next ride: ride it ahead from the result screen on.
+    GhostTrack::chooseBest();
 }
 
 void GameScene::keepRun(GameMode mode, long long score, const RunReplay* replay)

@@ -1,9 +1,6 @@
 #include "GhostRider.h"
 
-#include "CarSprite.h"
-#include "GameWorld.h"
 #include "PrivateUserDefault.h"
-#include "ReplayRider.h"
 #include "engine/scene/Sprite.h"
 
 namespace {
@@ -12,37 +9,36 @@ constexpr const char* kGhostKey = "ghost";
 
 bool gEnabledForLaunch = false;
 
-engine::Sprite* copyOf(engine::Sprite* shown)
+engine::Sprite* spriteOf(engine::SpriteFrame* picture, float scale)
 {
-    engine::Sprite* copy = engine::Sprite::createWithSpriteFrame(shown->getSpriteFrame());
-    if (copy) copy->setScale(shown->getScaleX());
-    return copy;
+    engine::Sprite* sprite = engine::Sprite::createWithSpriteFrame(picture);
+    if (sprite) sprite->setScale(scale);
+    return sprite;
 }
 
-void place(engine::Sprite* copy, const engine::Sprite* shown)
+void place(engine::Sprite* sprite, const GhostTrack::Place& place, engine::SpriteFrame* picture)
 {
-    copy->setPosition(shown->getPosition());
-    copy->setRotation(shown->getRotation());
-    if (copy->getSpriteFrame() != shown->getSpriteFrame()) copy->setSpriteFrame(shown->getSpriteFrame());
+    sprite->setPosition(place.x, place.y);
+    sprite->setRotation(place.rotation);
+    if (picture && sprite->getSpriteFrame() != picture) sprite->setSpriteFrame(picture);
 }
 }  // namespace
 
-GhostRider* GhostRider::create(const RunReplay& replay)
+GhostRider* GhostRider::create(std::shared_ptr<GhostTrack> track)
 {
-    return engine::createAutoreleasedWith<GhostRider>(&GhostRider::initWithReplay, replay);
+    return engine::createAutoreleasedWith<GhostRider>(&GhostRider::initWithTrack, std::move(track));
 }
 
 GhostRider::~GhostRider() = default;
 
-bool GhostRider::initWithReplay(const RunReplay& replay)
+bool GhostRider::initWithTrack(std::shared_ptr<GhostTrack> track)
 {
-    if (!engine::Node::init()) return false;
-    rider_ = std::make_unique<ReplayRider>(replay);
-    if (!rider_->isValid()) return false;
-    CarSprite* car = rider_->getWorld()->getCar();
-    frame_ = copyOf(car);
-    rearWheel_ = copyOf(car->getWheelLeftSprite());
-    frontWheel_ = copyOf(car->getWheelRightSprite());
+    if (!engine::Node::init() || !track || !track->isValid()) return false;
+    track_ = std::move(track);
+    const GhostTrack::Pictures pictures = track_->picturesAt(0);
+    frame_ = spriteOf(pictures.frame, track_->getScale());
+    rearWheel_ = spriteOf(pictures.rearWheel, track_->getScale());
+    frontWheel_ = spriteOf(pictures.frontWheel, track_->getScale());
     if (!frame_ || !rearWheel_ || !frontWheel_) return false;
     // The same stacking as the player's bicycle: frame, then rear and front wheel.
     addChild(frame_, 0);
@@ -50,29 +46,28 @@ bool GhostRider::initWithReplay(const RunReplay& replay)
     addChild(frontWheel_, 2);
     setCascadeOpacityEnabled(true);
     setOpacity(kGhostOpacity);
-    follow();
+    showStep(0);
     return true;
 }
 
-bool GhostRider::hasCrashed() const { return rider_->hasCrashed(); }
-
-void GhostRider::step()
+void GhostRider::showStep(uint32_t step)
 {
-    if (hasCrashed()) return;
-    rider_->step();
-    if (hasCrashed()) {
+    if (crashed_) return;
+    // Riding ahead left the track short of this ride: step the ghost's world beside it, and a
+    // little faster, until the track is ridden out.
+    const uint32_t taken = track_->reach(step, catchingUp_ ? kCatchUpSteps : 0);
+    catchingUp_ = (catchingUp_ || taken > 0) && !track_->isRiddenOut();
+    shownStep_ = step;
+    const GhostTrack::Pose* pose = track_->poseAt(step);
+    if (!pose) {
+        crashed_ = true;
         setVisible(false);
         return;
     }
-    follow();
-}
-
-void GhostRider::follow()
-{
-    CarSprite* car = rider_->getWorld()->getCar();
-    place(frame_, car);
-    place(rearWheel_, car->getWheelLeftSprite());
-    place(frontWheel_, car->getWheelRightSprite());
+    const GhostTrack::Pictures pictures = track_->picturesAt(step);
+    place(frame_, pose->frame, pictures.frame);
+    place(rearWheel_, pose->rearWheel, pictures.rearWheel);
+    place(frontWheel_, pose->frontWheel, pictures.frontWheel);
 }
 
 bool GhostRider::isEnabled() { return gEnabledForLaunch || getStoredChoice(); }

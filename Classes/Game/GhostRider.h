@@ -1,28 +1,33 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
-#include <optional>
 
-#include "RunReplay.h"
+#include "GhostTrack.h"
 #include "engine/scene/Node.h"
 
-class ReplayRider;
 namespace engine {
 class Sprite;
 }
 
-/// A translucent second bicycle riding a stored run beside the player. Its ride has a physics
-/// world of its own, stepped once per step of the player's; it only ever draws, so the player's
-/// ride is the same with it or without it. It leaves the screen when its run crashes.
+/// A translucent second bicycle riding a stored run beside the player. Its run is a GhostTrack,
+/// ridden in a physics world of its own, mostly before the player's run starts; it only ever
+/// draws, so the player's ride is the same with it or without it. It leaves the screen when its
+/// run crashes.
 class GhostRider : public engine::Node {
 public:
-    static GhostRider* create(const RunReplay& replay);
+    /// Steps the ghost's world takes a frame, besides the one the frame needs, once a ride has
+    /// come before the track: it catches up and later frames only look up.
+    static constexpr uint32_t kCatchUpSteps = 2;
+
+    static GhostRider* create(std::shared_ptr<GhostTrack> track);
     ~GhostRider() override;
 
-    /// One simulation step, then the sprites onto the ghost's bodies.
-    void step();
-    bool hasCrashed() const;
-    const ReplayRider* getRider() const { return rider_.get(); }
+    /// Shows the ghost as it is after `step` steps of its run: the player's world has taken as many.
+    void showStep(uint32_t step);
+    uint32_t getShownStep() const { return shownStep_; }
+    bool hasCrashed() const { return crashed_; }
+    const GhostTrack& getTrack() const { return *track_; }
 
     /// Whether play screens get a ghost: `--ghost` for one launch, else the stored choice.
     static bool isEnabled();
@@ -34,11 +39,13 @@ public:
 private:
     GhostRider() = default;
     friend struct engine::AutoreleasedAccess;
-    bool initWithReplay(const RunReplay& replay);
-    void follow();
+    bool initWithTrack(std::shared_ptr<GhostTrack> track);
 
-    std::unique_ptr<ReplayRider> rider_;
+    std::shared_ptr<GhostTrack> track_;
     engine::Sprite* frame_ = nullptr;  // children
     engine::Sprite* rearWheel_ = nullptr;
     engine::Sprite* frontWheel_ = nullptr;
+    uint32_t shownStep_ = 0;
+    bool catchingUp_ = false;
+    bool crashed_ = false;
 };

@@ -39,9 +39,11 @@ void ReplayRider::step()
     world_->update(kStep);
 }
 
+uint64_t ReplayRider::getStepLimit() const { return static_cast<uint64_t>(replay_.steps) + kOvertimeSteps; }
+
 void ReplayRider::rideToEnd()
 {
-    const uint64_t limit = static_cast<uint64_t>(replay_.steps) + kOvertimeSteps;
+    const uint64_t limit = getStepLimit();
     while (world_ && !hasCrashed() && world_->getSteps() < limit) step();
 }
 

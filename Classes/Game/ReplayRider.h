@@ -22,8 +22,9 @@ public:
     void step();
     bool hasCrashed() const;
     GameWorld* getWorld() const { return world_; }
-    /// Steps until the crash, or until well past the step the replay ended at.
+    /// Steps until the crash, or until well past the step the replay ended at (getStepLimit).
     void rideToEnd();
+    uint64_t getStepLimit() const;
 
     struct Verdict {
         bool verified = false;

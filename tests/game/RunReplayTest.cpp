@@ -2,7 +2,12 @@
 // replay rides again the same: in a world of its own, on a taller screen, and beside a ghost.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +15,7 @@
 #include "CarSprite.h"
 #include "ExpertRider.h"
 #include "GhostRider.h"
+#include "GhostTrack.h"
 #include "PrivateUserDefault.h"
 #include "ReplayRider.h"
 #include "RideFixture.h"
@@ -17,6 +23,7 @@
 #include "RunArchive.h"
 #include "RunReplay.h"
 #include "engine/platform/GLView.h"
+#include "engine/scene/Sprite.h"
 
 namespace {
 
@@ -114,6 +121,7 @@ protected:
     void TearDown() override
     {
         GhostRider::setEnabledForLaunch(false);
+        GhostTrack::clear();
         RideFixture::TearDown();
     }
 
@@ -121,9 +129,11 @@ protected:
         RunReplay replay;
         std::vector<std::string> trace;  // the bicycle's bodies, bit for bit, after every frame
         uint32_t ghostFrames = 0;    // frames in which a ghost stood beside the player
-        uint32_t outOfStep = 0;      // of them, frames in which it had not stepped as often as the player
-        uint32_t ghostSteps = 0;     // when the player's run ended
+        uint32_t outOfStep = 0;      // of them, frames in which it showed another step than the player's
+        uint32_t ghostSteps = 0;     // its world's, when the player's run ended
         bool ghostHidden = false;
+        std::vector<uint32_t> steps;      // the player's world's steps after every frame
+        std::vector<std::string> ghost;  // what the ghost drew after every frame (drawn())
     };
 
     static std::string bodyBits(const b2Body* body)
@@ -131,6 +141,26 @@ protected:
         const float values[] = {body->GetPosition().x, body->GetPosition().y, body->GetAngle(),
                                 body->GetLinearVelocity().x, body->GetLinearVelocity().y, body->GetAngularVelocity()};
         return std::string(reinterpret_cast<const char*>(values), sizeof values);
+    }
+
+    /// Frame, rear wheel and front wheel as drawn, bit for bit: place, turn and picture.
+    static std::string drawn(const engine::Node* frame, const engine::Node* rear, const engine::Node* front)
+    {
+        std::string bits;
+        for (const engine::Node* node : {frame, rear, front}) {
+            const float values[] = {node->getPositionX(), node->getPositionY(), node->getRotation()};
+            const auto* sprite = dynamic_cast<const engine::Sprite*>(node);
+            const engine::SpriteFrame* picture = sprite ? sprite->getSpriteFrame() : nullptr;
+            bits.append(reinterpret_cast<const char*>(values), sizeof values);
+            bits.append(reinterpret_cast<const char*>(&picture), sizeof picture);
+        }
+        return bits;
+    }
+    static std::string drawn(const GhostRider& ghost)
+    {
+        if (!ghost.isVisible()) return "gone";
+        const auto& sprites = ghost.getChildren();
+        return sprites.size() == 3 ? drawn(sprites[0], sprites[1], sprites[2]) : "not three sprites";
     }
 
     /// Rides `seed` with the expert autopilot's presses, or with `script`'s touches when given.
@@ -157,13 +187,14 @@ protected:
             out.trace.push_back(bodyBits(car()->getCarBody()) + bodyBits(car()->getWheelLeftBody()) +
                                 bodyBits(car()->getWheelRightBody()));
             if (GhostRider* ghost = scene_->getGameLayer()->getGhost()) {
-                const uint32_t steps = ghost->getRider()->getWorld()->getSteps();
                 if (ghost->isVisible()) {
                     ++out.ghostFrames;
-                    out.outOfStep += steps != world_->getSteps();
+                    out.outOfStep += ghost->getShownStep() != world_->getSteps();
                 }
                 out.ghostHidden = !ghost->isVisible();
-                out.ghostSteps = steps;
+                out.ghostSteps = ghost->getTrack().getSteps();
+                out.steps.push_back(world_->getSteps());
+                out.ghost.push_back(drawn(*ghost));
             }
         }
         out.replay = world_->getReplay();
@@ -239,15 +270,57 @@ TEST_F(RunReplayRideTest, TheGhostLeavesThePlayersRideUnchangedAndLeavesWhenItsR
     RunArchive::transact([&] { RunArchive::setBestRun(1, RunArchive::addRun(best)); });
     PrivateUserDefault::setNormalBestScore(1, best.metres);
 
+    // The ghost stepped beside the player, as its own world draws it after each step.
+    std::vector<std::string> lockstep;
+    ReplayRider beside(best);
+    for (;;) {
+        const CarSprite* bicycle = beside.getWorld()->getCar();
+        lockstep.push_back(beside.hasCrashed() ? "gone"
+                                               : drawn(bicycle, bicycle->getWheelLeftSprite(), bicycle->getWheelRightSprite()));
+        if (beside.hasCrashed()) break;
+        beside.step();
+    }
+    ASSERT_EQ(lockstep.size(), best.steps + 1u);
+
+    const struct {
+        const char* name;
+        uint32_t aheadSteps;  // ridden ahead before the ride starts
+    } cases[] = {
+        {"not ridden ahead: it steps beside the player and catches up", 0},
+        {"ridden ahead in part", 400},
+        {"ridden ahead to its crash", UINT32_MAX},
+    };
     GhostRider::setEnabledForLaunch(true);
-    const Ride with = ride(23);
-    ASSERT_NE(scene_->getGameLayer()->getGhost(), nullptr);
-    EXPECT_EQ(with.trace, without.trace) << "frame by frame, bit for bit";
-    EXPECT_EQ(with.replay, without.replay);
-    EXPECT_GT(with.ghostFrames, 1000u);
-    EXPECT_EQ(with.outOfStep, 0u) << "one ghost step to each of the player's";
-    EXPECT_TRUE(with.ghostHidden);
-    EXPECT_EQ(with.ghostSteps, best.steps) << "it rode its run to the crash, and no further";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GhostTrack::clear();
+        const std::shared_ptr<GhostTrack> track = GhostTrack::forReplay(best);
+        ASSERT_NE(track, nullptr);
+        if (c.aheadSteps == UINT32_MAX) {
+            while (!track->isRiddenOut()) track->rideAhead(std::chrono::milliseconds(1));
+            EXPECT_EQ(track->getCrashStep(), best.steps);
+        } else {
+            track->reach(c.aheadSteps);
+        }
+
+        const Ride with = ride(23);
+        ASSERT_NE(scene_->getGameLayer()->getGhost(), nullptr);
+        EXPECT_EQ(&scene_->getGameLayer()->getGhost()->getTrack(), track.get()) << "the track ridden ahead";
+        EXPECT_EQ(with.trace, without.trace) << "frame by frame, bit for bit";
+        EXPECT_EQ(with.replay, without.replay);
+        EXPECT_GT(with.ghostFrames, 1000u);
+        EXPECT_EQ(with.outOfStep, 0u) << "the ghost as far into its run as the player";
+        EXPECT_TRUE(with.ghostHidden);
+        EXPECT_EQ(with.ghostSteps, best.steps) << "it rode its run to the crash, and no further";
+        ASSERT_EQ(with.ghost.size(), with.steps.size());
+        std::size_t differ = 0;
+        while (differ < with.ghost.size() && with.ghost[differ] == lockstep.at(std::min<std::size_t>(with.steps[differ], best.steps))) ++differ;
+        EXPECT_EQ(differ, with.ghost.size()) << "drawn otherwise than the ghost stepped beside the player, at step "
+                                             << with.steps[differ];
+        const auto gone = std::find(with.ghost.begin(), with.ghost.end(), "gone");
+        ASSERT_NE(gone, with.ghost.end());
+        EXPECT_EQ(with.steps[static_cast<std::size_t>(gone - with.ghost.begin())], best.steps) << "it leaves in its crash step";
+    }
 }
 
 TEST_F(RunReplayRideTest, WithTheGhostOnARunOfAFreeSeedRidesTheBestRunsRoad)
