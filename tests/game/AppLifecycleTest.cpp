@@ -9,7 +9,12 @@
 #include "CarSprite.h"
 #include "ClearLayer.h"
 #include "GameApp.h"
+#include "GhostRider.h"
+#include "GhostTrack.h"
+#include "NoviceRider.h"
 #include "PauseLayer.h"
+#include "RideViewBuilder.h"
+#include "RunReplay.h"
 #include "PlayFixture.h"
 #include "TitleLayer.h"
 #include "engine/assets/FileUtils.h"
@@ -180,6 +185,59 @@ TEST_F(AppLifecycleTest, InTheBackgroundARunGoesBehindTheOverlayAndStaysThereWhe
     EXPECT_EQ(audio().getCurrentMusic(), "BGM_InGame.mp3");
     step(30);
     EXPECT_NE(carPosition(), frozen) << "the run did not go on after the overlay";
+}
+
+class AppGhostTest : public AppLifecycleTest {
+protected:
+    void SetUp() override
+    {
+        GhostRider::setEnabledForLaunch(true);
+        AppLifecycleTest::SetUp();
+    }
+    void TearDown() override
+    {
+        GhostRider::setEnabledForLaunch(false);
+        GhostTrack::clear();
+        AppLifecycleTest::TearDown();
+    }
+};
+
+TEST_F(AppGhostTest, TheResultScreenRidesANewBestAheadSoThatTheNextRideOnlyLooksTheGhostUp)
+{
+    EXPECT_EQ(GhostTrack::current(), nullptr) << "no best run yet";
+    enterPlay();
+    startRun();
+    NoviceRider pilot(kRoadSeed);
+    bool down = false;
+    for (int frame = 0; frame < 20000 && !scene_->getIsGameOver(); ++frame) {
+        if (const bool want = pilot.decide(buildRideView(*world(), frame)); want != down) {
+            down = want;
+            down ? touchDown(0, kStartPoint) : touchUp(0, kStartPoint);
+        }
+        step();
+    }
+    ASSERT_TRUE(scene_->getIsGameOver());
+    if (down) touchUp(0, kStartPoint);
+    const RunReplay run = world()->getReplay();
+    ASSERT_GT(run.metres, 0) << "a distance that takes the first place";
+
+    step(kClearDelayFrames + 30);
+    scene_ = nullptr;
+    ASSERT_NE(dynamic_cast<ClearLayer*>(director()->getRunningScene()->getChildren().front()), nullptr);
+    GhostTrack* track = GhostTrack::current();
+    ASSERT_NE(track, nullptr) << "the run just kept is the best, and the ghost's";
+    EXPECT_EQ(track->getReplay(), run);
+    for (int frame = 0; frame < 600 && !track->isRiddenOut(); ++frame) step();
+    EXPECT_TRUE(track->isRiddenOut());
+    EXPECT_EQ(track->getCrashStep(), run.steps);
+
+    enterPlay();
+    ASSERT_NE(gameLayer()->getGhost(), nullptr);
+    EXPECT_EQ(&gameLayer()->getGhost()->getTrack(), track);
+    startRun();
+    step(run.steps + 30u);
+    EXPECT_EQ(track->getSteps(), run.steps) << "the ride stepped no ghost world";
+    EXPECT_FALSE(gameLayer()->getGhost()->isVisible()) << "it left in its crash";
 }
 
 enum class Screen { Title, TapToStart, Ending, LeavingForTitle, Result };

@@ -275,8 +275,9 @@ TEST_F(RunReplayRideTest, TheGhostLeavesThePlayersRideUnchangedAndLeavesWhenItsR
     ReplayRider beside(best);
     for (;;) {
         const CarSprite* bicycle = beside.getWorld()->getCar();
-        lockstep.push_back(beside.hasCrashed() ? "gone"
-                                               : drawn(bicycle, bicycle->getWheelLeftSprite(), bicycle->getWheelRightSprite()));
+        lockstep.push_back(beside.hasCrashed()
+                               ? "gone"
+                               : drawn(bicycle, bicycle->getWheelLeftSprite(), bicycle->getWheelRightSprite()));
         if (beside.hasCrashed()) break;
         beside.step();
     }
@@ -313,13 +314,16 @@ TEST_F(RunReplayRideTest, TheGhostLeavesThePlayersRideUnchangedAndLeavesWhenItsR
         EXPECT_TRUE(with.ghostHidden);
         EXPECT_EQ(with.ghostSteps, best.steps) << "it rode its run to the crash, and no further";
         ASSERT_EQ(with.ghost.size(), with.steps.size());
-        std::size_t differ = 0;
-        while (differ < with.ghost.size() && with.ghost[differ] == lockstep.at(std::min<std::size_t>(with.steps[differ], best.steps))) ++differ;
-        EXPECT_EQ(differ, with.ghost.size()) << "drawn otherwise than the ghost stepped beside the player, at step "
-                                             << with.steps[differ];
+        std::size_t same = 0;  // frames drawn as the ghost stepped beside the player drew them
+        auto besideAt = [&](uint32_t step) -> const std::string& {
+            return lockstep.at(std::min<std::size_t>(step, best.steps));
+        };
+        while (same < with.ghost.size() && with.ghost[same] == besideAt(with.steps[same])) ++same;
+        EXPECT_EQ(same, with.ghost.size()) << "drawn otherwise at step " << with.steps[same];
         const auto gone = std::find(with.ghost.begin(), with.ghost.end(), "gone");
         ASSERT_NE(gone, with.ghost.end());
-        EXPECT_EQ(with.steps[static_cast<std::size_t>(gone - with.ghost.begin())], best.steps) << "it leaves in its crash step";
+        EXPECT_EQ(with.steps[static_cast<std::size_t>(gone - with.ghost.begin())], best.steps)
+            << "it leaves in its crash step";
     }
 }
 
