@@ -7,12 +7,12 @@
 #include <optional>
 #include <string>
 
+#include "BestReplayCheck.h"
 #include "CommandLine.h"
 #include "GameApp.h"
 #include "GameScene.h"
 #include "GameWorld.h"
 #include "GhostRider.h"
-#include "PrivateUserDefault.h"
 #include "RandomHelper.h"
 #include "RecordingRules.h"
 #include "ReplayRider.h"
@@ -219,24 +219,31 @@ private:
     uint64_t framesRun_ = 0;
 };
 
-int runHeadless(const CommandLineOptions& options, Session& session)
+/// What a launch hands the platform besides the frame size, which the flags give.
+struct Launch {
+    uint64_t maxFrames = 0;  // 0: until Director::end()
+    std::function<void(uint64_t)> beforeFrame;
+    std::function<void(uint64_t)> afterFrame;
+    std::string screenshotPath;  // a window only
+    bool logsEntry = true;
+};
+
+/// The --window size in pixels, else `otherwise`.
+engine::Size frameSize(const CommandLineOptions& options, engine::Size otherwise)
 {
-    if (!options.screenshot.empty()) {
-        std::fprintf(stderr, "rolvena: --screenshot needs a window (it draws nothing headless)\n");
-        return 2;
-    }
+    if (options.windowWidth <= 0) return otherwise;
+    return engine::Size(static_cast<float>(options.windowWidth), static_cast<float>(options.windowHeight));
+}
+
+int launchHeadless(const CommandLineOptions& options, const Launch& launch)
+{
     engine::HeadlessPlatform::Options platformOptions;
-    if (options.windowWidth > 0) {
-        platformOptions.frameSize = engine::Size(static_cast<float>(options.windowWidth),
-                                                 static_cast<float>(options.windowHeight));
-    } else {
-        platformOptions.frameSize = kHeadlessFrame;
-    }
-    platformOptions.maxFrames = options.frames;
-    platformOptions.beforeFrame = [&](uint64_t) { session.beforeFrame(); };
-    platformOptions.afterFrame = [&](uint64_t) { session.afterFrame(); };
+    platformOptions.frameSize = frameSize(options, kHeadlessFrame);
+    platformOptions.maxFrames = launch.maxFrames;
+    platformOptions.beforeFrame = launch.beforeFrame;
+    platformOptions.afterFrame = launch.afterFrame;
     engine::HeadlessPlatform platform(platformOptions);
-    logEntry();
+    if (launch.logsEntry) logEntry();
     GameApp app;
     const int status = platform.run(app);
     engine::Director::getInstance()->reset();
@@ -244,23 +251,49 @@ int runHeadless(const CommandLineOptions& options, Session& session)
     return status;
 }
 
+#ifdef ROLVENA_HAS_DESKTOP
+int launchWindow(const CommandLineOptions& options, const Launch& launch)
+{
+    engine::SdlPlatform::Options platformOptions;
+    platformOptions.frameSize = frameSize(options, engine::Size());
+    platformOptions.maxFrames = launch.maxFrames;
+    platformOptions.screenshotPath = launch.screenshotPath;
+    platformOptions.beforeFrame = launch.beforeFrame;
+    platformOptions.afterFrame = launch.afterFrame;
+    engine::SdlPlatform platform(platformOptions);
+    if (launch.logsEntry) logEntry();
+    GameApp app;
+    return platform.run(app);
+}
+#endif
+
+Launch sessionLaunch(const CommandLineOptions& options, Session& session)
+{
+    Launch launch;
+    launch.maxFrames = options.frames;
+    launch.beforeFrame = [&](uint64_t) { session.beforeFrame(); };
+    launch.afterFrame = [&](uint64_t) { session.afterFrame(); };
+    return launch;
+}
+
+int runHeadless(const CommandLineOptions& options, Session& session)
+{
+    if (!options.screenshot.empty()) {
+        std::fprintf(stderr, "rolvena: --screenshot needs a window (it draws nothing headless)\n");
+        return 2;
+    }
+    return launchHeadless(options, sessionLaunch(options, session));
+}
+
 int runWindow(const CommandLineOptions& options, Session& session)
 {
 #ifdef ROLVENA_HAS_DESKTOP
-    engine::SdlPlatform::Options platformOptions;
-    platformOptions.frameSize = engine::Size(static_cast<float>(options.windowWidth),
-                                             static_cast<float>(options.windowHeight));
-    platformOptions.maxFrames = options.frames;
-    platformOptions.screenshotPath = options.screenshot;
-    platformOptions.beforeFrame = [&](uint64_t) { session.beforeFrame(); };
-    platformOptions.afterFrame = [&](uint64_t) { session.afterFrame(); };
     if (engine::SdlMixerAudioEngine* audio = engine::SdlMixerAudioEngine::create()) {
         engine::AudioEngine::setInstance(audio);
     }
-    engine::SdlPlatform platform(platformOptions);
-    logEntry();
-    GameApp app;
-    return platform.run(app);
+    Launch launch = sessionLaunch(options, session);
+    launch.screenshotPath = options.screenshot;
+    return launchWindow(options, launch);
 #else
     (void)options;
     (void)session;
@@ -276,35 +309,21 @@ int runCheck(const CommandLineOptions& options, const std::function<int()>& chec
 {
     int status = 1;
     bool done = false;
-    auto once = [&](uint64_t) {
+    Launch launch;
+    launch.logsEntry = false;
+    launch.beforeFrame = [&](uint64_t) {
         if (done) return;
         done = true;
         status = check();
         engine::Director::getInstance()->end();
     };
-    const engine::Size frame = options.windowWidth > 0 ? engine::Size(static_cast<float>(options.windowWidth),
-                                                                      static_cast<float>(options.windowHeight))
-                                                       : kHeadlessFrame;
-    int launched = 1;
 #ifdef ROLVENA_HAS_DESKTOP
     if (!options.headless && options.windowWidth > 0) {
-        engine::SdlPlatform::Options platformOptions;
-        platformOptions.frameSize = frame;
-        platformOptions.beforeFrame = once;
-        engine::SdlPlatform platform(platformOptions);
-        GameApp app;
-        launched = platform.run(app);
+        const int launched = launchWindow(options, launch);
         return done ? status : launched;
     }
 #endif
-    engine::HeadlessPlatform::Options platformOptions;
-    platformOptions.frameSize = frame;
-    platformOptions.beforeFrame = once;
-    engine::HeadlessPlatform platform(platformOptions);
-    GameApp app;
-    launched = platform.run(app);
-    engine::Director::getInstance()->reset();
-    engine::UserDefault::destroyInstance();
+    const int launched = launchHeadless(options, launch);
     return done ? status : launched;
 }
 
@@ -325,34 +344,7 @@ int verifyFile(const CommandLineOptions& options)
 
 int verifyBest(const CommandLineOptions& options)
 {
-    return runCheck(options, [] {
-        int checked = 0;
-        int failed = 0;
-        for (int place = 1; place <= RunArchive::kBestPlaces; ++place) {
-            const long long metres = PrivateUserDefault::getNormalBestScore(place);
-            if (metres < 1) continue;
-            ++checked;
-            const std::string head = "best " + std::to_string(place) + ": ";
-            const std::optional<RunReplay> replay = RunArchive::loadRun(RunArchive::getBestRun(place));
-            std::string line;
-            if (!replay) {
-                line = std::to_string(metres) + " m: no replay stored";
-            } else if (replay->metres != metres) {
-                line = std::to_string(metres) + " m: its replay ends at " + std::to_string(replay->metres) + " m";
-            } else {
-                const ReplayRider::Verdict verdict = ReplayRider::verify(*replay);
-                line = verdict.verified ? verdict.line : std::to_string(metres) + " m: " + verdict.line;
-                if (verdict.verified) {
-                    printLine(head + line);
-                    continue;
-                }
-            }
-            ++failed;
-            printLine(head + line);
-        }
-        if (checked == 0) printLine("no best distances stored");
-        return failed == 0 ? 0 : 1;
-    });
+    return runCheck(options, [] { return verifyBestReplays(printLine) ? 0 : 1; });
 }
 
 int exportBest(const CommandLineOptions& options)

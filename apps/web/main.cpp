@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "BestReplayCheck.h"
 #include "CommandLine.h"
 #include "GameApp.h"
 #include "GameScene.h"
@@ -17,7 +18,6 @@
 #include "PrivateUserDefault.h"
 #include "RandomHelper.h"
 #include "ReplayRider.h"
-#include "RunArchive.h"
 #include "RunLog.h"
 #include "RunReplay.h"
 #include "ScreenPlayer.h"
@@ -114,29 +114,6 @@ void verifyFile(const std::string& path)
     printLine(ReplayRider::verify(replay).line);
 }
 
-/// --verify-best: the stored replays of the best distances, one "best P: ..." line each.
-void verifyBest()
-{
-    int checked = 0;
-    for (int place = 1; place <= RunArchive::kBestPlaces; ++place) {
-        const long long metres = PrivateUserDefault::getNormalBestScore(place);
-        if (metres < 1) continue;
-        ++checked;
-        const std::string head = "best " + std::to_string(place) + ": ";
-        const std::optional<RunReplay> replay = RunArchive::loadRun(RunArchive::getBestRun(place));
-        if (!replay) {
-            printLine(head + std::to_string(metres) + " m: no replay stored");
-        } else if (replay->metres != metres) {
-            printLine(head + std::to_string(metres) + " m: its replay ends at " + std::to_string(replay->metres) +
-                      " m");
-        } else {
-            const ReplayRider::Verdict verdict = ReplayRider::verify(*replay);
-            printLine(head + (verdict.verified ? "" : std::to_string(metres) + " m: ") + verdict.line);
-        }
-    }
-    if (checked == 0) printLine("no best distances stored");
-}
-
 bool isRiding()
 {
     const auto* play = dynamic_cast<const GameScene*>(engine::Director::getInstance()->getRunningScene());
@@ -167,7 +144,7 @@ engine::WebPlatform::Options platformOptions(WebSession& session)
         // The checks run once the launch has loaded the resources, instead of play.
         if (!session.options.verifyPath.empty() || session.options.verifyBest) {
             if (session.options.verifyBest) {
-                verifyBest();
+                verifyBestReplays(printLine);
             } else {
                 verifyFile(session.options.verifyPath);
             }
