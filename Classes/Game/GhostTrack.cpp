@@ -7,7 +7,7 @@
 #include "GhostRider.h"
 #include "ReplayRider.h"
 #include "RunArchive.h"
-#include "engine/scene/SpriteFrame.h"
+#include "engine/assets/SpriteFrame.h"
 
 namespace {
 // Beyond a few minutes a track reserves no more up front.

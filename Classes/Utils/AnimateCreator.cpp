@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "engine/action/Animate.h"
-#include "engine/action/Animation.h"
+#include "engine/assets/Animation.h"
 #include "engine/assets/SpriteFrameCache.h"
 
 std::string AnimateCreator::frameName(const char* pattern, int number)

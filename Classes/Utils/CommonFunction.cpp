@@ -9,7 +9,7 @@
 #include "RandomHelper.h"
 #include "SoundManager.h"
 #include "engine/action/Animate.h"
-#include "engine/action/Animation.h"
+#include "engine/assets/Animation.h"
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/scene/MenuItem.h"

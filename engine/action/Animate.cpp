@@ -4,9 +4,9 @@
 #include <cassert>
 #include <cmath>
 
-#include "engine/action/Animation.h"
+#include "engine/assets/Animation.h"
 #include "engine/scene/Sprite.h"
-#include "engine/scene/SpriteFrame.h"
+#include "engine/assets/SpriteFrame.h"
 
 namespace engine {
 

@@ -1,6 +1,6 @@
 #include "engine/assets/AnimationCache.h"
 
-#include "engine/action/Animation.h"
+#include "engine/assets/Animation.h"
 
 namespace engine {
 

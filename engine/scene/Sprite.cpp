@@ -6,7 +6,7 @@
 #include "engine/assets/TextureCache.h"
 #include "engine/core/Director.h"
 #include "engine/render/Texture2D.h"
-#include "engine/scene/SpriteFrame.h"
+#include "engine/assets/SpriteFrame.h"
 
 namespace engine {
 

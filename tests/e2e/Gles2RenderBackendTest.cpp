@@ -22,7 +22,7 @@
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
-#include "engine/scene/SpriteFrame.h"
+#include "engine/assets/SpriteFrame.h"
 #include "support/EngineFixture.h"
 
 using namespace engine;

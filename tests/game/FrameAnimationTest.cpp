@@ -10,7 +10,7 @@
 #include "ShaderFunction.h"
 #include "ServicesAtlasFixture.h"
 #include "engine/action/Animate.h"
-#include "engine/action/Animation.h"
+#include "engine/assets/Animation.h"
 #include "engine/assets/FileUtils.h"
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/render/GLProgram.h"

@@ -28,7 +28,7 @@
 #include "engine/render/Texture2D.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/ParticleSystem.h"
-#include "engine/scene/SpriteFrame.h"
+#include "engine/assets/SpriteFrame.h"
 #include "support/EngineFixture.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include "engine/action/ActionInterval.h"
 #include "engine/action/ActionManager.h"
 #include "engine/action/Animate.h"
-#include "engine/action/Animation.h"
+#include "engine/assets/Animation.h"
 #include "engine/core/Director.h"
 #include "engine/render/Texture2D.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
-#include "engine/scene/SpriteFrame.h"
+#include "engine/assets/SpriteFrame.h"
 #include "support/EngineFixture.h"
 
 using namespace engine;

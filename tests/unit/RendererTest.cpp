@@ -12,7 +12,7 @@
 #include "engine/render/backends/null/NullRenderBackend.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Sprite.h"
-#include "engine/scene/SpriteFrame.h"
+#include "engine/assets/SpriteFrame.h"
 #include "support/EngineFixture.h"
 
 using namespace engine;

@@ -8,7 +8,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
 #include "engine/scene/Sprite.h"
-#include "engine/scene/SpriteFrame.h"
+#include "engine/assets/SpriteFrame.h"
 #include "support/EngineFixture.h"
 
 using namespace engine;

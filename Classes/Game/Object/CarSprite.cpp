@@ -9,10 +9,10 @@
 #include "WorldTags.h"
 #include "engine/action/ActionInterval.h"
 #include "engine/action/Animate.h"
-#include "engine/action/Animation.h"
+#include "engine/assets/Animation.h"
 #include "engine/assets/AnimationCache.h"
 #include "engine/assets/SpriteFrameCache.h"
-#include "engine/scene/SpriteFrame.h"
+#include "engine/assets/SpriteFrame.h"
 
 namespace {
 constexpr float kStartLift = 24.5f;               // points above bottom - 50, at scale 1

@@ -1,6 +1,6 @@
-#include "engine/action/Animation.h"
+#include "engine/assets/Animation.h"
 
-#include "engine/scene/SpriteFrame.h"
+#include "engine/assets/SpriteFrame.h"
 
 namespace engine {
 
