@@ -25,6 +25,7 @@
 #include "engine/assets/FileUtils.h"
 #include "engine/core/Director.h"
 #include "engine/platform/backends/sdl/SdlGLView.h"
+#include "engine/render/backends/sdl_ttf/SdlTtfFontBackend.h"
 #include "engine/render/backends/gles2/Gles2RenderBackend.h"
 #include "engine/storage/UserDefault.h"
 
@@ -231,6 +232,7 @@ BENCHMARK(BM_GlesGameRide)->Unit(benchmark::kMicrosecond)->Iterations(3600);
 
 int main(int argc, char** argv)
 {
+    FontBackend::setInstance(std::make_unique<SdlTtfFontBackend>());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

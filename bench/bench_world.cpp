@@ -42,6 +42,7 @@
 #include "engine/core/Director.h"
 #include "engine/platform/GLView.h"
 #include "engine/platform/backends/headless/HeadlessPlatform.h"
+#include "engine/render/backends/sdl_ttf/SdlTtfFontBackend.h"
 #include "engine/render/backends/null/NullRenderBackend.h"
 #include "engine/storage/UserDefault.h"
 
@@ -439,6 +440,7 @@ void rideStats(const char* title, Autopilot::Skill skill, bool rocks)
 
 int main(int argc, char** argv)
 {
+    FontBackend::setInstance(std::make_unique<SdlTtfFontBackend>());
     if (argc > 1 && std::string(argv[1]) == "--ride-stats") {
         rideStats("expert, no rocks", Autopilot::Skill::Expert, false);
         rideStats("expert, rocks", Autopilot::Skill::Expert, true);

@@ -25,6 +25,8 @@
 #include "engine/core/Director.h"
 #include "engine/platform/GLView.h"
 #include "engine/platform/backends/headless/HeadlessPlatform.h"
+#include "engine/render/Font.h"
+#include "engine/render/backends/sdl_ttf/SdlTtfFontBackend.h"
 #include "engine/storage/UserDefault.h"
 #ifdef ROLVENA_HAS_DESKTOP
 #include "engine/audio/AudioEngine.h"
@@ -394,6 +396,8 @@ int main(int argc, char** argv)
     // Debug lines are for developers; a player's terminal gets information and errors only.
     engine::setLogLevel(options.verbose ? engine::LogPriority::Debug : engine::LogPriority::Info);
 
+    // Labels are measured with the real font in every run: layouts depend on their sizes.
+    engine::FontBackend::setInstance(std::make_unique<engine::SdlTtfFontBackend>());
     engine::FileUtils* files = engine::FileUtils::getInstance();
     files->setDefaultResourceRootPath(resourceRoot());
     engine::logDebug(kTag, "resources in %s", resourceRoot().c_str());

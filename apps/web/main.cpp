@@ -30,6 +30,8 @@
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/platform/backends/web/WebPlatform.h"
+#include "engine/render/Font.h"
+#include "engine/render/backends/sdl_ttf/SdlTtfFontBackend.h"
 #include "engine/storage/UserDefault.h"
 
 namespace {
@@ -233,6 +235,7 @@ int main()
     const CommandLineOptions& options = session->options;
     engine::setLogLevel(options.verbose ? engine::LogPriority::Debug : engine::LogPriority::Info);
 
+    engine::FontBackend::setInstance(std::make_unique<engine::SdlTtfFontBackend>());
     engine::FileUtils* files = engine::FileUtils::getInstance();
     files->setDefaultResourceRootPath(kResourceRoot);
     files->setWritablePath(kDataDir);

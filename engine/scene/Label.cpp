@@ -1,8 +1,5 @@
 #include "engine/scene/Label.h"
 
-#include <SDL.h>
-#include <SDL_ttf.h>
-
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -12,6 +9,7 @@
 #include "engine/assets/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
+#include "engine/render/Font.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
 
@@ -25,55 +23,33 @@ float contentScale()
     return Director::getInstance()->getContentScaleFactor();
 }
 
-/// Opened fonts by (full path, pixel size), kept until the process ends.
-class FontCache {
-public:
-    ~FontCache()
-    {
-        for (auto& entry : fonts_) TTF_CloseFont(entry.second);
-        if (initialised_) TTF_Quit();
-    }
-    TTF_Font* open(const std::string& fontFile, float fontSize)
-    {
-        if (!initialised_) {
-            if (TTF_Init() != 0) {
-                log(LogPriority::Error, kTag, "TTF_Init failed: %s", TTF_GetError());
-                return nullptr;
-            }
-            initialised_ = true;
-        }
-        const int pixelSize = static_cast<int>(std::lround(fontSize * contentScale()));
-        // By the name asked for first: finding the file walks the search paths on disk, and a label
-        // whose text changes every frame (the distance) would do that every frame.
-        const auto named = std::make_pair(fontFile, pixelSize);
-        if (const auto it = byName_.find(named); it != byName_.end()) return it->second;
-        const std::string path = FileUtils::getInstance()->fullPathForFilename(fontFile);
-        if (path.empty() || pixelSize <= 0) {
-            log(LogPriority::Error, kTag, "cannot open font %s at size %.1f", fontFile.c_str(), fontSize);
-            return nullptr;
-        }
-        const auto key = std::make_pair(path, pixelSize);
-        if (const auto it = fonts_.find(key); it != fonts_.end()) return byName_[named] = it->second;
-        TTF_Font* font = TTF_OpenFont(path.c_str(), pixelSize);
-        if (!font) {
-            log(LogPriority::Error, kTag, "cannot open font %s: %s", path.c_str(), TTF_GetError());
-            return nullptr;
-        }
-        fonts_.emplace(key, font);
-        byName_[named] = font;
-        return font;
-    }
-
-private:
-    std::map<std::pair<std::string, int>, TTF_Font*> fonts_;  // by full path: each file opens once
-    std::map<std::pair<std::string, int>, TTF_Font*> byName_;  // by the name asked for (not owned)
-    bool initialised_ = false;
-};
-
-TTF_Font* openFont(const std::string& fontFile, float fontSize)
+/// The fonts by the name asked for and pixel size: finding the file walks the search paths on
+/// disk, and a label whose text changes every frame (the distance) would do that every frame.
+/// The backend keeps the fonts themselves, one for each file.
+Font* openFont(const std::string& fontFile, float fontSize)
 {
-    static FontCache cache;
-    return cache.open(fontFile, fontSize);
+    static std::map<std::pair<std::string, int>, Font*> byName;
+    static uint32_t backendGeneration = 0;
+    FontBackend* backend = FontBackend::getInstance();
+    if (!backend) {
+        log(LogPriority::Error, kTag, "no font backend: cannot open %s", fontFile.c_str());
+        return nullptr;
+    }
+    if (backendGeneration != FontBackend::getInstanceGeneration()) {
+        byName.clear();
+        backendGeneration = FontBackend::getInstanceGeneration();
+    }
+    const int pixelSize = static_cast<int>(std::lround(fontSize * contentScale()));
+    const auto named = std::make_pair(fontFile, pixelSize);
+    if (const auto it = byName.find(named); it != byName.end()) return it->second;
+    const std::string path = FileUtils::getInstance()->fullPathForFilename(fontFile);
+    if (path.empty() || pixelSize <= 0) {
+        log(LogPriority::Error, kTag, "cannot open font %s at size %.1f", fontFile.c_str(), fontSize);
+        return nullptr;
+    }
+    Font* font = backend->open(path, pixelSize);
+    if (font) byName[named] = font;
+    return font;
 }
 
 std::vector<std::string> splitLines(const std::string& text)
@@ -86,13 +62,6 @@ std::vector<std::string> splitLines(const std::string& text)
         if (end == std::string::npos) return lines;
         start = end + 1;
     }
-}
-
-int lineWidth(TTF_Font* font, const std::string& line)
-{
-    int w = 0, h = 0;
-    if (line.empty() || TTF_SizeUTF8(font, line.c_str(), &w, &h) != 0) return 0;
-    return w;
 }
 
 /// Byte offsets where each UTF-8 character of `text` ends, and the characters.
@@ -123,7 +92,7 @@ class GlyphAtlas {
 public:
     struct Glyph {
         int x = 0, y = 0;    // in the atlas, top-left
-        int width = 0, height = 0;  // the glyph's own picture, as SDL_ttf renders it alone
+        int width = 0, height = 0;  // the glyph's own picture, as the font renders it alone
         bool inked = false;  // false: nothing to draw (a space)
     };
 
@@ -136,13 +105,16 @@ public:
     /// Starts again when the GPU copy and its pixels are gone (a new GL context).
     Texture2D* texture()
     {
-        if (!texture_ || (texture_->backendHandle == 0 && !texture_->canProvidePixels())) reset();
+        if (!texture_ || (texture_->backendHandle == 0 && !texture_->canProvidePixels()) ||
+            fontGeneration_ != FontBackend::getInstanceGeneration()) {
+            reset();
+        }
         return texture_;
     }
     uint32_t generation() const { return generation_; }
 
-    /// The glyph, rasterised on first use; nullptr when SDL_ttf has none or it cannot fit.
-    const Glyph* glyph(TTF_Font* font, uint32_t codepoint)
+    /// The glyph, rasterised on first use; nullptr when the font has none or it cannot fit.
+    const Glyph* glyph(Font* font, uint32_t codepoint)
     {
         const auto key = std::make_pair(font, codepoint);
         if (const auto found = glyphs_.find(key); found != glyphs_.end()) return &found->second;
@@ -171,35 +143,25 @@ private:
         texture_->retain();
         texture_->setDropPixelsAfterUpload(true);
         glyphs_.clear();
+        fontGeneration_ = FontBackend::getInstanceGeneration();
         shelfX_ = kGap;
         shelfY_ = kGap;
         shelfHeight_ = 0;
         ++generation_;
     }
 
-    static bool rasterise(TTF_Font* font, uint32_t codepoint, Glyph& glyph, std::vector<uint8_t>& rgba)
+    /// White, premultiplied: every channel is the coverage.
+    static bool rasterise(Font* font, uint32_t codepoint, Glyph& glyph, std::vector<uint8_t>& rgba)
     {
-        const SDL_Color white{255, 255, 255, 255};
-        SDL_Surface* rendered = TTF_RenderGlyph32_Blended(font, codepoint, white);
-        if (!rendered) return false;
-        SDL_Surface* converted = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_RGBA32, 0);
-        SDL_FreeSurface(rendered);
-        if (!converted) return false;
-        glyph.width = converted->w;
-        glyph.height = converted->h;
-        rgba.assign(static_cast<std::size_t>(glyph.width) * glyph.height * 4, 0);
-        SDL_LockSurface(converted);
-        const auto* pixels = static_cast<const uint8_t*>(converted->pixels);
-        for (int y = 0; y < glyph.height; ++y) {
-            for (int x = 0; x < glyph.width; ++x) {
-                // White, premultiplied: every channel is the coverage.
-                const uint8_t a = pixels[y * converted->pitch + x * 4 + 3];
-                std::fill_n(rgba.begin() + (static_cast<std::ptrdiff_t>(y) * glyph.width + x) * 4, 4, a);
-                glyph.inked = glyph.inked || a != 0;
-            }
+        GlyphBitmap bitmap;
+        if (!font->rasterise(codepoint, bitmap)) return false;
+        glyph.width = bitmap.width;
+        glyph.height = bitmap.height;
+        rgba.assign(bitmap.coverage.size() * 4, 0);
+        for (std::size_t i = 0; i < bitmap.coverage.size(); ++i) {
+            std::fill_n(rgba.begin() + static_cast<std::ptrdiff_t>(i) * 4, 4, bitmap.coverage[i]);
+            glyph.inked = glyph.inked || bitmap.coverage[i] != 0;
         }
-        SDL_UnlockSurface(converted);
-        SDL_FreeSurface(converted);
         return true;
     }
 
@@ -221,9 +183,10 @@ private:
     }
 
     Texture2D* texture_ = nullptr;  // retained; never freed (process-wide)
-    std::map<std::pair<TTF_Font*, uint32_t>, Glyph> glyphs_;
+    std::map<std::pair<Font*, uint32_t>, Glyph> glyphs_;
     int shelfX_ = kGap, shelfY_ = kGap, shelfHeight_ = 0;
     uint32_t generation_ = 0;
+    uint32_t fontGeneration_ = 0;  // the glyphs are of the fonts of this backend
 };
 }  // namespace
 
@@ -303,13 +266,13 @@ void Label::setDimensions(float width, float height)
 
 void Label::relayout()
 {
-    TTF_Font* font = openFont(config_.fontFilePath, config_.fontSize);
+    Font* font = openFont(config_.fontFilePath, config_.fontSize);
     Size pixels;
     if (font && !text_.empty()) {
         const std::vector<std::string> lines = splitLines(text_);
         int widest = 0;
-        for (const std::string& line : lines) widest = std::max(widest, lineWidth(font, line));
-        pixels = Size(static_cast<float>(widest), static_cast<float>(TTF_FontHeight(font) * lines.size()));
+        for (const std::string& line : lines) widest = std::max(widest, font->measureWidth(line));
+        pixels = Size(static_cast<float>(widest), static_cast<float>(font->getLineHeight() * lines.size()));
     }
     textSizeInPoints_ = pixels / contentScale();
     setContentSize(Size(dimensions_.width > 0.0f ? dimensions_.width : textSizeInPoints_.width,
@@ -334,14 +297,14 @@ bool Label::layoutGlyphsOnce()
     GlyphAtlas& atlas = GlyphAtlas::shared();
     atlas.texture();  // a lost atlas starts again before the generation is read
     atlasGeneration_ = atlas.generation();
-    TTF_Font* font = openFont(config_.fontFilePath, config_.fontSize);
+    Font* font = openFont(config_.fontFilePath, config_.fontSize);
     const float scale = contentScale();
     const int boxW = static_cast<int>(std::ceil(contentSize_.width * scale));
     const int boxH = static_cast<int>(std::ceil(contentSize_.height * scale));
     boxPixels_ = Size(static_cast<float>(boxW), static_cast<float>(boxH));
     if (!font || text_.empty() || boxW <= 0 || boxH <= 0) return true;
     const std::vector<std::string> lines = splitLines(text_);
-    const int lineHeight = TTF_FontHeight(font);
+    const int lineHeight = font->getLineHeight();
     const int textH = lineHeight * static_cast<int>(lines.size());
     int top = 0;
     if (vAlignment_ == TextVAlignment::CENTER) top = (boxH - textH) / 2;
@@ -349,7 +312,7 @@ bool Label::layoutGlyphsOnce()
     std::vector<std::size_t> ends;
     std::vector<uint32_t> codepoints;
     for (const std::string& line : lines) {
-        const int width = lineWidth(font, line);
+        const int width = font->measureWidth(line);
         int left = 0;
         if (hAlignment_ == TextHAlignment::CENTER) left = (boxW - width) / 2;
         if (hAlignment_ == TextHAlignment::RIGHT) left = boxW - width;
@@ -359,9 +322,9 @@ bool Label::layoutGlyphsOnce()
             const GlyphAtlas::Glyph* glyph = atlas.glyph(font, codepoints[i]);
             if (atlas.generation() != atlasGeneration_) return false;  // the atlas started again
             if (!glyph || !glyph->inked) continue;
-            // Where SDL_ttf puts the glyph's picture when it renders the whole line: the width
+            // Where the font puts the glyph's picture when it renders the whole line: the width
             // of the line up to it minus its own, with the font's kerning and shaping included.
-            const int x = left + lineWidth(font, line.substr(0, ends[i])) - lineWidth(font, line.substr(begin, ends[i] - begin));
+            const int x = left + font->measureWidth(line.substr(0, ends[i])) - font->measureWidth(line.substr(begin, ends[i] - begin));
             // Cut to the box, as the text always was.
             const int x0 = std::max(x, 0), y0 = std::max(top, 0);
             const int x1 = std::min(x + glyph->width, boxW), y1 = std::min(top + glyph->height, boxH);

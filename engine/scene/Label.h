@@ -24,7 +24,8 @@ struct TTFConfig {
 /// with the real font in every build, so layouts that depend on label sizes are the same headless.
 /// The text is drawn glyph by glyph from one glyph atlas that all labels share (glyphs are
 /// rasterised when first needed, and only when a drawing backend needs pixels), so labels batch
-/// with each other; the glyphs sit where SDL_ttf puts them when it renders the whole line.
+/// with each other; the glyphs sit where the font puts them when it renders the whole line. The fonts come from
+/// the FontBackend the app set.
 class Label : public Node {
 public:
     /// nullptr (one log line naming the file) when the font cannot be opened.

@@ -2,12 +2,15 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "engine/assets/FileUtils.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/core/Director.h"
 #include "engine/platform/GLView.h"
 #include "engine/platform/backends/headless/HeadlessPlatform.h"
+#include "engine/render/Font.h"
+#include "engine/render/backends/sdl_ttf/SdlTtfFontBackend.h"
 #include "engine/scene/Scene.h"
 
 using namespace engine;
@@ -27,6 +30,15 @@ std::string makeTemporaryDirectory()
     EXPECT_NE(made, nullptr) << "cannot create a temporary directory under " << base;
     return made ? std::string(made) + "/" : (base / "").string();
 }
+
+/// The fonts of every test: labels are measured with the real font headless too. Set once for the
+/// whole run, as an app's main sets it.
+class FontEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { FontBackend::setInstance(std::make_unique<SdlTtfFontBackend>()); }
+};
+[[maybe_unused]] ::testing::Environment* const kFontEnvironment =
+    ::testing::AddGlobalTestEnvironment(new FontEnvironment);
 
 GLView* view()
 {
