@@ -42,10 +42,10 @@ public:
     bool isLinked() const { return linked_; }
     uint32_t getId() const { return id_; }
 
-    uint32_t backendHandle = 0;
-    bool backendFailed = false;
-
 private:
+    friend class Gles2Programs;  // remembers a failed link here, so that it is logged once
+    bool backendFailed_ = false;
+
     GLProgram();
     std::string vertexSource_;
     std::string fragmentSource_;

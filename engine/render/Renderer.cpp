@@ -29,6 +29,7 @@ void Renderer::beginFrame(const Size& designSize)
     items_.clear();
     vertices_.clear();
     customs_.clear();
+    primitives_.clear();
     projection_ = Mat4::orthographic(0.0f, designSize.width, 0.0f, designSize.height);
     screen_ = designSize;
     drawing_ = wantsPixels();
@@ -119,6 +120,29 @@ void Renderer::addCustom(CustomCommand command)
     item.customIndex = static_cast<uint32_t>(customs_.size());
     customs_.push_back(std::move(command));
     items_.push_back(item);
+}
+
+void Renderer::addPrimitives(PrimitiveCommand command)
+{
+    DrawItem item;
+    item.kind = DrawItem::Kind::Primitives;
+    item.customIndex = static_cast<uint32_t>(primitives_.size());
+    primitives_.push_back(std::move(command));
+    items_.push_back(item);
+}
+
+void PrimitiveCommand::add(Mode mode, const Color4F& color, const Vec2* from, uint32_t count)
+{
+    if (count == 0) return;
+    const bool joins = !runs.empty() && runs.back().mode == mode && runs.back().color.r == color.r &&
+                       runs.back().color.g == color.g && runs.back().color.b == color.b &&
+                       runs.back().color.a == color.a;
+    if (joins) {
+        runs.back().count += count;
+    } else {
+        runs.push_back(Run{mode, color, static_cast<uint32_t>(points.size()), count});
+    }
+    points.insert(points.end(), from, from + count);
 }
 
 namespace {

@@ -39,14 +39,14 @@ struct BlendFunc {
 /// backend that draws pixels, so is whatever of a quad a later opaque batch covers from the
 /// bottom edge of the screen, and joins look past short batches quad by quad.
 struct DrawItem {
-    enum class Kind { Quads, Custom };
+    enum class Kind { Quads, Custom, Primitives };
     Kind kind = Kind::Quads;
     const Texture2D* texture = nullptr;  // nullptr: untextured colour quads
     GLProgram* program = nullptr;
     BlendFunc blend;
     uint32_t firstQuad = 0;
     uint32_t quadCount = 0;
-    uint32_t customIndex = 0;
+    uint32_t customIndex = 0;  // into the custom or the primitive commands, by kind
     // Bounds of the batch's quads on the screen in design points, for moving later quads into it.
     float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
 };
@@ -54,6 +54,26 @@ struct DrawItem {
 struct CustomCommand {
     Mat4 modelView;  // the node's transform in design points
     std::function<void(const Mat4& modelView)> draw;
+};
+
+/// Lines, triangles and points in flat colours, in the node's space (development overlays such as
+/// the physics debug drawing). Drawn in the order of their runs, blended premultiplied.
+struct PrimitiveCommand {
+    enum class Mode { Lines, Triangles, Points };  // pairs, triples, single points
+    struct Run {
+        Mode mode = Mode::Lines;
+        Color4F color;  // premultiplied
+        uint32_t first = 0;
+        uint32_t count = 0;  // points
+    };
+    Mat4 modelView;  // the node's transform in design points
+    std::vector<Vec2> points;
+    std::vector<Run> runs;
+    /// Names the command in the log line of a GL error its drawing leaves.
+    const char* what = "primitives";
+
+    /// Appends `count` points as one run, joined with the last run when mode and colour match.
+    void add(Mode mode, const Color4F& color, const Vec2* from, uint32_t count);
 };
 
 class RenderBackend;
@@ -83,6 +103,7 @@ public:
         addQuad(texture, program ? program : defaultProgram(texture != nullptr), blend, quad);
     }
     void addCustom(CustomCommand command);
+    void addPrimitives(PrimitiveCommand command);
     void endFrame();
 
     /// True when the backend needs pixels (labels render their text only then).
@@ -91,6 +112,7 @@ public:
     const std::vector<DrawItem>& getDrawItems() const { return items_; }
     const std::vector<Vertex>& getVertices() const { return vertices_; }
     const std::vector<CustomCommand>& getCustomCommands() const { return customs_; }
+    const std::vector<PrimitiveCommand>& getPrimitiveCommands() const { return primitives_; }
     const Mat4& getProjection() const { return projection_; }
     std::size_t getBatchCount() const { return items_.size(); }
     std::size_t getQuadCount() const { return vertices_.size() / 4; }
@@ -122,6 +144,7 @@ private:
     std::vector<DrawItem> items_;
     std::vector<Vertex> vertices_;
     std::vector<CustomCommand> customs_;
+    std::vector<PrimitiveCommand> primitives_;
     struct Span {
         float minX, maxX, top;
     };

@@ -17,6 +17,7 @@
 #include "engine/render/GLProgram.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
+#include "engine/render/backends/gles2/Gles2Programs.h"
 #include "engine/render/backends/gles2/Gles2RenderBackend.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Layer.h"
@@ -55,25 +56,26 @@ Texture2D* twoColourTexture(int width, int height)
 // Draws a filled rectangle in its own GL calls, in node space, the way a debug overlay does.
 class GlRectNode : public Node {
 public:
-    static GlRectNode* create(const Size& size, const Color4F& color)
+    /// `programs` links the program it draws with (borrowed; the test owns it while the context lives).
+    static GlRectNode* create(const Size& size, const Color4F& color, Gles2Programs* programs)
     {
         auto* node = new GlRectNode();
         node->init();
         node->size_ = size;
         node->color_ = color;
+        node->programs_ = programs;
         node->autorelease();
         return node;
     }
     void draw(Renderer* renderer, const Mat4& transform) override
     {
         renderer->addCustom(CustomCommand{transform, [this, renderer](const Mat4& modelView) {
-            GLProgram* program = GLProgram::getBuiltin(GLProgram::SHADER_POSITION_U_COLOR);
-            glUseProgram(program->backendHandle);
+            const Gles2Programs::Linked* program =
+                programs_->get(GLProgram::getBuiltin(GLProgram::SHADER_POSITION_U_COLOR));
+            glUseProgram(program->handle);
             const Mat4 mvp = renderer->getProjection() * modelView;
-            glUniformMatrix4fv(glGetUniformLocation(program->backendHandle, GLProgram::UNIFORM_NAME_MVP_MATRIX), 1,
-                               GL_FALSE, mvp.m);
-            glUniform4f(glGetUniformLocation(program->backendHandle, GLProgram::UNIFORM_NAME_COLOR), color_.r,
-                        color_.g, color_.b, color_.a);
+            glUniformMatrix4fv(program->mvp, 1, GL_FALSE, mvp.m);
+            glUniform4f(program->uniformColor, color_.r, color_.g, color_.b, color_.a);
             const GLfloat corners[] = {0, 0, size_.width, 0, 0, size_.height, size_.width, size_.height};
             glBindBuffer(GL_ARRAY_BUFFER, 0);  // client-side array, as debug drawing does
             glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
@@ -86,6 +88,7 @@ public:
 private:
     Size size_;
     Color4F color_;
+    Gles2Programs* programs_ = nullptr;
 };
 
 Sprite* addSprite(Scene* scene, Texture2D* texture, const Vec2& position, int z = 0)
@@ -220,7 +223,8 @@ TEST_F(Gles2DrawTest, LabelDrawsTextInsideItsBox)
 
 TEST_F(Gles2DrawTest, CustomCommandDrawsWithItsNodeTransformAndStateIsRestored)
 {
-    GlRectNode* custom = GlRectNode::create(Size(30, 20), Color4F(0.0f, 1.0f, 0.0f, 1.0f));
+    Gles2Programs programs;
+    GlRectNode* custom = GlRectNode::create(Size(30, 20), Color4F(0.0f, 1.0f, 0.0f, 1.0f), &programs);
     custom->setPosition(50, 60);
     scene()->addChild(custom, 0);
     // Drawn after the custom command: needs the backend's buffers, program and blending back.

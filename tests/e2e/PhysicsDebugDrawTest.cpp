@@ -149,9 +149,9 @@ TEST_F(PhysicsDebugDrawTest, AFullFrameLeavesNoGlErrorAndAStaleOneIsLoggedWithIt
     scene()->addChild(GlErrorNode::create(), -1);
     LogCapture log;
     drawFrame();
-    // GL_INVALID_ENUM, read after the overlay's first drawing call (the first fixture's fill).
-    EXPECT_TRUE(log.contains("OpenGL error 0x0500 in ")) << (log.lines().empty() ? "no line" : log.lines().front());
-    EXPECT_TRUE(log.contains("GLESRender.cpp DrawSolid"));
+    // GL_INVALID_ENUM, read after the overlay's draws, named by the command.
+    EXPECT_TRUE(log.contains("OpenGL error 0x0500 drawing the physics debug overlay"))
+        << (log.lines().empty() ? "no line" : log.lines().front());
     // Counted among the window's other debug lines (each frame shown is one).
     const std::vector<std::string> lines = log.lines();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "B2DebugDrawLayer.h"
-#include "GLESRender.h"
 #include "GameWorld.h"
+#include "PhysicsDebugDraw.h"
 #include "ScreenFixture.h"
 #include "engine/core/Director.h"
 #include "engine/scene/Scene.h"
@@ -69,9 +69,9 @@ protected:
         return world;
     }
 
-    static std::size_t customCommandsLastFrame()
+    static const std::vector<engine::PrimitiveCommand>& primitiveCommandsLastFrame()
     {
-        return engine::Director::getInstance()->getRenderer()->getCustomCommands().size();
+        return engine::Director::getInstance()->getRenderer()->getPrimitiveCommands();
     }
 };
 
@@ -82,7 +82,7 @@ TEST_F(WorldDebugOverlayTest, OffByDefaultSoNothingIsQueuedForDrawing)
     ASSERT_NE(world, nullptr);
     step(30);
     EXPECT_TRUE(overlaysOf(world).empty());
-    EXPECT_EQ(customCommandsLastFrame(), 0u);
+    EXPECT_TRUE(primitiveCommandsLastFrame().empty());
 }
 
 TEST_F(WorldDebugOverlayTest, ModeSetBeforeCreationAttachesOneOverlayOnTopAndItRidesHeadless)
@@ -100,9 +100,22 @@ TEST_F(WorldDebugOverlayTest, ModeSetBeforeCreationAttachesOneOverlayOnTopAndItR
         }
     }
 
-    // The null renderer never runs custom commands: the overlay is queued each frame and draws nothing.
+    // The overlay hands the world's outlines and fills to the renderer each frame; the null
+    // backend draws none of them.
     step(120);
-    EXPECT_EQ(customCommandsLastFrame(), 1u);
+    ASSERT_EQ(primitiveCommandsLastFrame().size(), 1u);
+    const engine::PrimitiveCommand& command = primitiveCommandsLastFrame().front();
+    bool lines = false, triangles = false;
+    for (const engine::PrimitiveCommand::Run& run : command.runs) {
+        const bool isLines = run.mode == engine::PrimitiveCommand::Mode::Lines;
+        const bool isTriangles = run.mode == engine::PrimitiveCommand::Mode::Triangles;
+        lines = lines || isLines;
+        triangles = triangles || isTriangles;
+        EXPECT_EQ(run.count % (isLines ? 2 : isTriangles ? 3 : 1), 0u);
+        EXPECT_LE(run.first + run.count, command.points.size());
+    }
+    EXPECT_TRUE(lines) << "outlines";
+    EXPECT_TRUE(triangles) << "fills";
 }
 
 TEST_F(WorldDebugOverlayTest, ModeZeroAgainStopsAttachingToNewWorlds)

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "GLESRender.h"
+#include "PhysicsDebugDraw.h"
 #include "engine/render/Renderer.h"
 
 namespace {
@@ -47,7 +47,7 @@ bool B2DebugDrawLayer::init(b2World* world, float ptmRatio, int mode)
 {
     if (!world || !engine::Layer::init()) return false;
     world_ = world;
-    debugDraw_ = std::make_unique<GLESDebugDraw>(ptmRatio);
+    debugDraw_ = std::make_unique<PhysicsDebugDraw>(ptmRatio);
     world_->SetDebugDraw(debugDraw_.get());
     debugDraw_->SetFlags(flagsForMode(mode));
     return true;
@@ -67,17 +67,12 @@ void B2DebugDrawLayer::detachWorld()
 void B2DebugDrawLayer::draw(engine::Renderer* renderer, const engine::Mat4& transform)
 {
     if (!world_) return;
-    auto drawNow = [this, renderer](const engine::Mat4& modelView) {
-        drawWorld(renderer->getProjection() * modelView);
-    };
-    renderer->addCustom(engine::CustomCommand{transform, std::move(drawNow)});
-}
-
-void B2DebugDrawLayer::drawWorld(const engine::Mat4& modelViewProjection)
-{
-    if (!world_) return;
-    const engine::Mat4* previous = debugDraw_->getTransform();
-    debugDraw_->setTransform(&modelViewProjection);
+    engine::PrimitiveCommand command;
+    command.modelView = transform;
+    command.what = "physics debug overlay";
+    engine::PrimitiveCommand* previous = debugDraw_->getTarget();
+    debugDraw_->setTarget(&command);
     world_->DebugDraw();
-    debugDraw_->setTransform(previous);
+    debugDraw_->setTarget(previous);
+    renderer->addPrimitives(std::move(command));
 }

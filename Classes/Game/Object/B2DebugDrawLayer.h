@@ -6,10 +6,10 @@
 
 #include "engine/scene/Layer.h"
 
-class GLESDebugDraw;
+class PhysicsDebugDraw;
 
-/// Development overlay: installs a GLESDebugDraw in a physics world and draws the world's
-/// shapes, joints, boxes and centres of mass each time the layer is drawn. Add it as a child of
+/// Development overlay: installs a PhysicsDebugDraw in a physics world and hands the world's
+/// shapes, joints, boxes and centres of mass to the renderer each time the layer is drawn. Add it as a child of
 /// the node that owns the world, which calls detachWorld() before deleting the world.
 class B2DebugDrawLayer : public engine::Layer {
 public:
@@ -22,7 +22,7 @@ public:
 
     void draw(engine::Renderer* renderer, const engine::Mat4& transform) override;
 
-    GLESDebugDraw* getDebugDraw() const { return debugDraw_.get(); }
+    PhysicsDebugDraw* getDebugDraw() const { return debugDraw_.get(); }
     /// The world is about to be deleted: unhook from it and draw nothing from now on.
     void detachWorld();
 
@@ -31,9 +31,7 @@ private:
     friend struct engine::AutoreleasedAccess;
     using engine::Layer::init;
     bool init(b2World* world, float ptmRatio, int mode);
-    /// Runs inside the render command, with the GL context current.
-    void drawWorld(const engine::Mat4& modelViewProjection);
 
     b2World* world_ = nullptr;
-    std::unique_ptr<GLESDebugDraw> debugDraw_;  // installed in world_ while it lives
+    std::unique_ptr<PhysicsDebugDraw> debugDraw_;  // installed in world_ while it lives
 };

@@ -96,15 +96,14 @@ Gles2Programs::~Gles2Programs()
 
 const Gles2Programs::Linked* Gles2Programs::get(GLProgram* program)
 {
-    if (program->backendFailed) return nullptr;
+    if (program->backendFailed_) return nullptr;
     auto known = byProgramId_.find(program->getId());
     if (known != byProgramId_.end()) return known->second;
     const Linked* linked = compileAndLink(program);
     if (!linked) {
-        program->backendFailed = true;
+        program->backendFailed_ = true;
         return nullptr;
     }
-    program->backendHandle = linked->handle;
     byProgramId_.emplace(program->getId(), linked);
     return linked;
 }

@@ -29,9 +29,8 @@ public:
     Gles2Programs(const Gles2Programs&) = delete;
     Gles2Programs& operator=(const Gles2Programs&) = delete;
 
-    /// The linked program, compiling it on first use and storing the GL name in
-    /// program->backendHandle; nullptr when it does not compile or link (logged once, then
-    /// remembered in program->backendFailed).
+    /// The linked program, compiling it on first use; nullptr when it does not compile or link
+    /// (logged once, then remembered in the program).
     const Linked* get(GLProgram* program);
 
 private:
@@ -40,7 +39,7 @@ private:
     // Keyed by the program's sources and attribute bindings, so equal programs share one GL program.
     std::unordered_map<std::string, Linked> bySource_;
     std::unordered_set<std::string> failedSources_;  // logged once; later copies fail silently
-    // By GLProgram::getId(), never reused, unlike GL names or backendHandle left by an earlier context.
+    // By GLProgram::getId(), never reused, unlike GL names left by an earlier context.
     std::unordered_map<uint32_t, const Linked*> byProgramId_;
 };
 

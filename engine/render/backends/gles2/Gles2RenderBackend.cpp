@@ -108,7 +108,7 @@ Gles2RenderBackend::Gles2RenderBackend(GLView* view)
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)),
                  indices.data(), GL_STATIC_DRAW);
-    // Built in advance so that custom commands find their GL names in GLProgram::backendHandle.
+    // Built in advance: a first frame draws with all three.
     for (const char* name : {GLProgram::SHADER_POSITION_TEXTURE_COLOR, GLProgram::SHADER_POSITION_COLOR,
                              GLProgram::SHADER_POSITION_U_COLOR}) {
         programs_->get(GLProgram::getBuiltin(name));
@@ -144,10 +144,10 @@ void Gles2RenderBackend::execute(const Renderer& frame)
     counters_.opaquePixels = 0.0;
     prepareFrame(frame);
     for (const DrawItem& item : frame.getDrawItems()) {
-        if (item.kind == DrawItem::Kind::Quads) {
-            drawQuads(frame, item);
-        } else {
-            runCustom(frame, item);
+        switch (item.kind) {
+        case DrawItem::Kind::Quads: drawQuads(frame, item); break;
+        case DrawItem::Kind::Custom: runCustom(frame, item); break;
+        case DrawItem::Kind::Primitives: drawPrimitives(frame, item); break;
         }
     }
     counters_.drawCalls = drawCalls_;
@@ -410,6 +410,36 @@ void Gles2RenderBackend::runCustom(const Renderer& frame, const DrawItem& item)
 {
     const CustomCommand& command = frame.getCustomCommands().at(item.customIndex);
     if (command.draw) command.draw(command.modelView);
+    restoreState();
+}
+
+void Gles2RenderBackend::drawPrimitives(const Renderer& frame, const DrawItem& item)
+{
+    static_assert(sizeof(Vec2) == 2 * sizeof(float), "points go to GL as they are");
+    const PrimitiveCommand& command = frame.getPrimitiveCommands().at(item.customIndex);
+    if (command.runs.empty()) return;
+    const Gles2Programs::Linked* linked = programs_->get(GLProgram::getBuiltin(GLProgram::SHADER_POSITION_U_COLOR));
+    if (!linked) return;
+    glUseProgram(linked->handle);
+    const Mat4 mvp = frame.getProjection() * command.modelView;
+    glUniformMatrix4fv(linked->mvp, 1, GL_FALSE, mvp.m);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    // Client-side arrays: the points are few, and only a developer's overlay draws them.
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glEnableVertexAttribArray(static_cast<GLuint>(linked->position));
+    glVertexAttribPointer(static_cast<GLuint>(linked->position), 2, GL_FLOAT, GL_FALSE, 0, command.points.data());
+    for (const PrimitiveCommand::Run& run : command.runs) {
+        glUniform4f(linked->uniformColor, run.color.r, run.color.g, run.color.b, run.color.a);
+        const GLenum mode = run.mode == PrimitiveCommand::Mode::Lines       ? GL_LINES
+                            : run.mode == PrimitiveCommand::Mode::Triangles ? GL_TRIANGLES
+                                                                            : GL_POINTS;
+        glDrawArrays(mode, static_cast<GLint>(run.first), static_cast<GLsizei>(run.count));
+        ++drawCalls_;
+    }
+    if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
+        log(LogPriority::Error, kTag, "OpenGL error 0x%04X drawing the %s", error, command.what);
+    }
     restoreState();
 }
 

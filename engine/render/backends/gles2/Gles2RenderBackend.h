@@ -23,7 +23,7 @@ struct Gles2Counters {
 };
 
 /// Draws the Renderer's list with OpenGL ES 2.0: all quads of a frame in one stream buffer, one
-/// glDrawElements per batch, custom commands in between. Needs a current GL context for its whole
+/// glDrawElements per batch, custom and primitive commands in between. Needs a current GL context for its whole
 /// life; create it after the context and destroy it before.
 class Gles2RenderBackend : public RenderBackend {
 public:
@@ -53,6 +53,7 @@ private:
     void clearBackdrop();
     void drawQuads(const Renderer& frame, const DrawItem& item);
     void runCustom(const Renderer& frame, const DrawItem& item);
+    void drawPrimitives(const Renderer& frame, const DrawItem& item);
     void restoreState();
     bool bindTexture(const DrawItem& item);
     void bindProgram(const DrawItem& item);
