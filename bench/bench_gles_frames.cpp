@@ -23,10 +23,12 @@
 #include "engine/assets/Image.h"
 #include "SpriteScene.h"
 #include "engine/assets/FileUtils.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/audio/backends/null/NullAudioEngine.h"
 #include "engine/core/Director.h"
 #include "engine/platform/backends/sdl/SdlGLView.h"
-#include "engine/render/backends/sdl_ttf/SdlTtfFontBackend.h"
 #include "engine/render/backends/gles2/Gles2RenderBackend.h"
+#include "engine/render/backends/sdl_ttf/SdlTtfFontBackend.h"
 #include "engine/storage/UserDefault.h"
 
 using namespace engine;
@@ -233,6 +235,7 @@ BENCHMARK(BM_GlesGameRide)->Unit(benchmark::kMicrosecond)->Iterations(3600);
 int main(int argc, char** argv)
 {
     FontBackend::setInstance(std::make_unique<SdlTtfFontBackend>());
+    AudioEngine::setInstance(new NullAudioEngine());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -42,8 +42,8 @@
 #include "engine/core/Director.h"
 #include "engine/platform/GLView.h"
 #include "engine/platform/backends/headless/HeadlessPlatform.h"
-#include "engine/render/backends/sdl_ttf/SdlTtfFontBackend.h"
 #include "engine/render/backends/null/NullRenderBackend.h"
+#include "engine/render/backends/sdl_ttf/SdlTtfFontBackend.h"
 #include "engine/storage/UserDefault.h"
 
 using namespace engine;
@@ -441,6 +441,7 @@ void rideStats(const char* title, Autopilot::Skill skill, bool rocks)
 int main(int argc, char** argv)
 {
     FontBackend::setInstance(std::make_unique<SdlTtfFontBackend>());
+    AudioEngine::setInstance(new NullAudioEngine());
     if (argc > 1 && std::string(argv[1]) == "--ride-stats") {
         rideStats("expert, no rocks", Autopilot::Skill::Expert, false);
         rideStats("expert, rocks", Autopilot::Skill::Expert, true);

@@ -21,15 +21,17 @@
 #include "ScreenPlayer.h"
 #include "TouchRecording.h"
 #include "engine/assets/FileUtils.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/audio/backends/null/NullAudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/platform/GLView.h"
 #include "engine/platform/backends/headless/HeadlessPlatform.h"
 #include "engine/render/Font.h"
+#include "engine/render/backends/null/NullRenderBackend.h"
 #include "engine/render/backends/sdl_ttf/SdlTtfFontBackend.h"
 #include "engine/storage/UserDefault.h"
 #ifdef ROLVENA_HAS_DESKTOP
-#include "engine/audio/AudioEngine.h"
 #include "engine/audio/backends/sdl_mixer/SdlMixerAudioEngine.h"
 #include "engine/platform/backends/sdl/SdlPlatform.h"
 #endif
@@ -244,11 +246,14 @@ int launchHeadless(const CommandLineOptions& options, const Launch& launch)
     platformOptions.maxFrames = launch.maxFrames;
     platformOptions.beforeFrame = launch.beforeFrame;
     platformOptions.afterFrame = launch.afterFrame;
+    engine::NullRenderBackend renderBackend;  // headless: the frames are drawn nowhere
+    engine::Director::getInstance()->setRenderBackend(&renderBackend);
     engine::HeadlessPlatform platform(platformOptions);
     if (launch.logsEntry) logEntry();
     GameApp app;
     const int status = platform.run(app);
     engine::Director::getInstance()->reset();
+    engine::Director::getInstance()->setRenderBackend(nullptr);
     engine::UserDefault::destroyInstance();  // flushes
     return status;
 }
@@ -295,7 +300,9 @@ int runWindow(const CommandLineOptions& options, Session& session)
     }
     Launch launch = sessionLaunch(options, session);
     launch.screenshotPath = options.screenshot;
-    return launchWindow(options, launch);
+    const int status = launchWindow(options, launch);
+    engine::AudioEngine::setInstance(new engine::NullAudioEngine());  // closes the device, before SDL goes
+    return status;
 #else
     (void)options;
     (void)session;
@@ -396,6 +403,8 @@ int main(int argc, char** argv)
     // Debug lines are for developers; a player's terminal gets information and errors only.
     engine::setLogLevel(options.verbose ? engine::LogPriority::Debug : engine::LogPriority::Info);
 
+    // The backends that every kind of run shares; a window replaces the silent audio with a device.
+    engine::AudioEngine::setInstance(new engine::NullAudioEngine());
     // Labels are measured with the real font in every run: layouts depend on their sizes.
     engine::FontBackend::setInstance(std::make_unique<engine::SdlTtfFontBackend>());
     engine::FileUtils* files = engine::FileUtils::getInstance();

@@ -26,6 +26,7 @@
 #include "WebReplay.h"
 #include "engine/assets/FileUtils.h"
 #include "engine/audio/AudioEngine.h"
+#include "engine/audio/backends/null/NullAudioEngine.h"
 #include "engine/audio/backends/sdl_mixer/SdlMixerAudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
@@ -275,6 +276,8 @@ int main()
     // The page's audio starts at the first touch or click; until then SDL's device stays silent.
     if (engine::SdlMixerAudioEngine* audio = engine::SdlMixerAudioEngine::create()) {
         engine::AudioEngine::setInstance(audio);
+    } else {
+        engine::AudioEngine::setInstance(new engine::NullAudioEngine());
     }
     session->platform = std::make_unique<engine::WebPlatform>(platformOptions(*session));
     session->app = std::make_unique<GameApp>();

@@ -1,6 +1,6 @@
 #include "engine/audio/AudioEngine.h"
 
-#include "engine/audio/backends/null/NullAudioEngine.h"
+#include "engine/base/Check.h"
 
 namespace engine {
 
@@ -12,7 +12,7 @@ AudioEngine* gInstance = nullptr;
 
 AudioEngine* AudioEngine::getInstance()
 {
-    if (gInstance == nullptr) gInstance = new NullAudioEngine();
+    ENGINE_CHECK(gInstance != nullptr, "AudioEngine", "no audio backend: the app picks one before the game runs");
     return gInstance;
 }
 

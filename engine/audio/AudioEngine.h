@@ -9,9 +9,9 @@ class AudioEngine {
 public:
     virtual ~AudioEngine() = default;
 
-    /// The backend in use (a NullAudioEngine until the app sets one).
+    /// The backend in use; stops the program (one log line) while none is set.
     static AudioEngine* getInstance();
-    /// Takes ownership; nullptr restores the null backend.
+    /// Takes ownership, deleting the one before (a device closes); nullptr leaves none.
     static void setInstance(AudioEngine* engine);
 
     virtual void preloadBackgroundMusic(const std::string& file) = 0;

@@ -31,14 +31,19 @@ std::string makeTemporaryDirectory()
     return made ? std::string(made) + "/" : (base / "").string();
 }
 
-/// The fonts of every test: labels are measured with the real font headless too. Set once for the
-/// whole run, as an app's main sets it.
-class FontEnvironment : public ::testing::Environment {
+/// The backends of every test, set once for the whole run as an app's main sets them: the real
+/// font (labels are measured with it headless too) and silent audio, which EngineFixture replaces
+/// with a fresh one for each test.
+class BackendEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { FontBackend::setInstance(std::make_unique<SdlTtfFontBackend>()); }
+    void SetUp() override
+    {
+        FontBackend::setInstance(std::make_unique<SdlTtfFontBackend>());
+        AudioEngine::setInstance(new NullAudioEngine());
+    }
 };
-[[maybe_unused]] ::testing::Environment* const kFontEnvironment =
-    ::testing::AddGlobalTestEnvironment(new FontEnvironment);
+[[maybe_unused]] ::testing::Environment* const kBackendEnvironment =
+    ::testing::AddGlobalTestEnvironment(new BackendEnvironment);
 
 GLView* view()
 {
@@ -74,7 +79,7 @@ void EngineFixture::TearDown()
     director->reset();
     director->setRenderBackend(nullptr);
     director->setOpenGLView(nullptr);
-    AudioEngine::setInstance(nullptr);
+    AudioEngine::setInstance(new NullAudioEngine());
     audio_ = nullptr;
     std::error_code ignored;
     if (!writablePath_.empty()) std::filesystem::remove_all(writablePath_, ignored);

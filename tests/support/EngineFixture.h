@@ -18,7 +18,7 @@ class Scene;
 /// A clean Director for each test: a headless view (640 x 960 pixels unless chosen otherwise),
 /// content scale factor 2, design size 320 x 480 points with the fixed-width policy (480 x 320 for a
 /// landscape frame), the game's search paths under the real Resources, a fresh writable directory,
-/// the null render backend and the null audio engine.
+/// the null render backend and a fresh null audio engine.
 class EngineFixture : public ::testing::Test {
 public:
     static constexpr engine::Size kDefaultFrameSize{640.0f, 960.0f};

@@ -1,8 +1,8 @@
 #include "engine/platform/backends/headless/HeadlessPlatform.h"
 
+#include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/platform/QuitSignals.h"
-#include "engine/render/backends/null/NullRenderBackend.h"
 
 namespace engine {
 
@@ -21,9 +21,8 @@ int HeadlessPlatform::run(Application& application)
     Director* director = Director::getInstance();
     if (!director->getOpenGLView()) director->setOpenGLView(HeadlessGLView::create("rolvena", options_.frameSize));
     if (!director->getRenderer()->getBackend()) {
-        // The Director keeps a borrowed pointer that may outlive this call.
-        static NullRenderBackend nullBackend;
-        director->setRenderBackend(&nullBackend);
+        log(LogPriority::Error, "HeadlessPlatform", "no render backend: the app picks one before it runs");
+        return 1;
     }
     if (!application.applicationDidFinishLaunching()) return 1;
     for (uint64_t frame = 0; options_.maxFrames == 0 || frame < options_.maxFrames; ++frame) {

@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/platform/QuitSignals.h"
@@ -107,7 +106,6 @@ void SdlPlatform::shutdown(Director& director)
     // Scenes leave while the GL context still exists, so their textures free their GPU copies.
     director.reset();
     UserDefault::destroyInstance();
-    AudioEngine::setInstance(nullptr);
 }
 
 }  // namespace engine
