@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "GameApp.h"
-#include "GameScene.h"
-#include "ScreenPlayer.h"
-#include "TitleLayer.h"
+#include "Game/GameScene.h"
+#include "Game/ScreenPlayer.h"
+#include "Screens/TitleLayer.h"
 #include "engine/assets/Image.h"
 #include "SpriteScene.h"
 #include "engine/assets/FileUtils.h"

@@ -1,7 +1,7 @@
-#include "Autopilot.h"
+#include "Game/Autopilot.h"
 
-#include "ExpertRider.h"
-#include "NoviceRider.h"
+#include "Game/ExpertRider.h"
+#include "Game/NoviceRider.h"
 
 std::unique_ptr<Autopilot> Autopilot::create(Skill skill, uint32_t seed)
 {

@@ -1,11 +1,11 @@
-#include "BestReplayCheck.h"
+#include "Game/BestReplayCheck.h"
 
 #include <optional>
 
-#include "PrivateUserDefault.h"
-#include "ReplayRider.h"
-#include "RunArchive.h"
-#include "RunReplay.h"
+#include "Utils/PrivateUserDefault.h"
+#include "Game/ReplayRider.h"
+#include "Utils/RunArchive.h"
+#include "Game/RunReplay.h"
 
 bool verifyBestReplays(const std::function<void(const std::string& line)>& print)
 {

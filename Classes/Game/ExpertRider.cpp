@@ -1,8 +1,8 @@
-#include "ExpertRider.h"
+#include "Game/ExpertRider.h"
 
 #include <algorithm>
 
-#include "SimMath.h"
+#include "engine/simmath/SimMath.h"
 
 using namespace rider;
 

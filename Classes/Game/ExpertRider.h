@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RiderFeel.h"
+#include "Game/RiderFeel.h"
 
 /// Rides as well as it can: it sees each frame as it is and steers the frame's turn rate towards a
 /// steady angle to the road ahead, prepares for rocks and holds through a rock's throw.

@@ -1,16 +1,16 @@
-#include "GameLayer.h"
+#include "Game/GameLayer.h"
 
 #include <algorithm>
 #include <optional>
 #include <string>
 
-#include "GameScene.h"
-#include "GameWorld.h"
-#include "GhostRider.h"
-#include "InputLayer.h"
-#include "MainBackLayer.h"
-#include "RandomHelper.h"
-#include "RunArchive.h"
+#include "Game/GameScene.h"
+#include "Game/GameWorld.h"
+#include "Game/GhostRider.h"
+#include "Game/InputLayer.h"
+#include "Game/MainBackLayer.h"
+#include "Utils/RandomHelper.h"
+#include "Utils/RunArchive.h"
 #include "engine/action/ActionInstant.h"
 #include "engine/action/ActionInterval.h"
 #include "engine/base/Log.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "TouchDelegate.h"
+#include "Game/TouchDelegate.h"
 #include "engine/base/Ref.h"
 #include "engine/scene/Node.h"
 

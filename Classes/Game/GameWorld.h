@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "RandomHelper.h"
-#include "RunReplay.h"
+#include "Utils/RandomHelper.h"
+#include "Game/RunReplay.h"
 #include "engine/base/MathTypes.h"
 #include "engine/scene/Node.h"
 

@@ -1,6 +1,6 @@
-#include "GhostRider.h"
+#include "Game/GhostRider.h"
 
-#include "PrivateUserDefault.h"
+#include "Utils/PrivateUserDefault.h"
 #include "engine/scene/Sprite.h"
 
 namespace {

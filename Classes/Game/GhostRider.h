@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "GhostTrack.h"
+#include "Game/GhostTrack.h"
 #include "engine/scene/Node.h"
 
 namespace engine {

@@ -1,12 +1,12 @@
-#include "GhostTrack.h"
+#include "Game/GhostTrack.h"
 
 #include <algorithm>
 
-#include "CarSprite.h"
-#include "GameWorld.h"
-#include "GhostRider.h"
-#include "ReplayRider.h"
-#include "RunArchive.h"
+#include "Game/Object/CarSprite.h"
+#include "Game/GameWorld.h"
+#include "Game/GhostRider.h"
+#include "Game/ReplayRider.h"
+#include "Utils/RunArchive.h"
 #include "engine/assets/SpriteFrame.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "RunReplay.h"
+#include "Game/RunReplay.h"
 #include "engine/base/Ref.h"
 
 class ReplayRider;

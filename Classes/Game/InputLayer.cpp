@@ -1,7 +1,7 @@
-#include "InputLayer.h"
+#include "Game/InputLayer.h"
 
-#include "GameScene.h"
-#include "ScreenHelpers.h"
+#include "Game/GameScene.h"
+#include "Screens/ScreenHelpers.h"
 #include "engine/platform/GLView.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TouchDelegate.h"
+#include "Game/TouchDelegate.h"
 #include "engine/core/EventKeyboard.h"
 #include "engine/platform/GLView.h"
 #include "engine/scene/Layer.h"

@@ -1,4 +1,4 @@
-#include "MainBackLayer.h"
+#include "Game/MainBackLayer.h"
 
 #include <cstdio>
 

@@ -1,9 +1,9 @@
-#include "NoviceRider.h"
+#include "Game/NoviceRider.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "SimMath.h"
+#include "engine/simmath/SimMath.h"
 
 using namespace rider;
 

@@ -2,7 +2,7 @@
 
 #include <deque>
 
-#include "RiderFeel.h"
+#include "Game/RiderFeel.h"
 
 /// A beginner, written down: it sees the screen late, its idea of the angle wanders, its presses
 /// come with a spread in time and last a few frames at least.

@@ -1,4 +1,4 @@
-#include "RecordingRules.h"
+#include "Game/RecordingRules.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,9 +1,9 @@
-#include "ReplayRider.h"
+#include "Game/ReplayRider.h"
 
 #include <cstdio>
 
-#include "CarSprite.h"
-#include "GameWorld.h"
+#include "Game/Object/CarSprite.h"
+#include "Game/GameWorld.h"
 
 namespace {
 constexpr float kStep = 1.0f / 60.0f;

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "RunReplay.h"
+#include "Game/RunReplay.h"
 
 class GameWorld;
 

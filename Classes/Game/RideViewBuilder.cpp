@@ -1,16 +1,16 @@
-#include "RideViewBuilder.h"
+#include "Game/RideViewBuilder.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "CarSprite.h"
-#include "GameWorld.h"
-#include "ItemSprite.h"
-#include "MyContactListener.h"
-#include "PhysicsScale.h"
-#include "RoadSprite.h"
-#include "RoadSurface.h"
+#include "Game/Object/CarSprite.h"
+#include "Game/GameWorld.h"
+#include "Game/Object/ItemSprite.h"
+#include "Game/Object/MyContactListener.h"
+#include "Game/Object/PhysicsScale.h"
+#include "Game/Object/RoadSprite.h"
+#include "Game/RoadSurface.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Autopilot.h"
+#include "Game/Autopilot.h"
 
 class GameWorld;
 

@@ -1,9 +1,9 @@
-#include "RiderFeel.h"
+#include "Game/RiderFeel.h"
 
 #include <cmath>
 
-#include "BicycleDef.h"
-#include "SimMath.h"
+#include "Game/Object/BicycleDef.h"
+#include "engine/simmath/SimMath.h"
 
 namespace rider {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <random>
 
-#include "Autopilot.h"
+#include "Game/Autopilot.h"
 
 namespace rider {
 

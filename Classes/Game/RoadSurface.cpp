@@ -1,12 +1,12 @@
-#include "RoadSurface.h"
+#include "Game/RoadSurface.h"
 
 #include <algorithm>
 #include <limits>
 #include <map>
 #include <string>
 
-#include "GB2ShapeCache-x.h"
-#include "RoadSprite.h"
+#include "Game/Object/GB2ShapeCache-x.h"
+#include "Game/Object/RoadSprite.h"
 
 using engine::Vec2;
 

@@ -1,11 +1,11 @@
-#include "RunLog.h"
+#include "Game/RunLog.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "GameLayer.h"
-#include "GameScene.h"
-#include "GameWorld.h"
+#include "Game/GameLayer.h"
+#include "Game/GameScene.h"
+#include "Game/GameWorld.h"
 #include "engine/core/Director.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "RunReplay.h"
+#include "Game/RunReplay.h"
 
 #include <charconv>
 #include <fstream>

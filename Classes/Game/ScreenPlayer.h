@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Autopilot.h"
-#include "RunLog.h"
+#include "Game/Autopilot.h"
+#include "Game/RunLog.h"
 #include "engine/base/MathTypes.h"
 
 class GameScene;

@@ -1,6 +1,6 @@
-#include "TouchRecording.h"
+#include "Game/TouchRecording.h"
 
-#include "RecordingRules.h"
+#include "Game/RecordingRules.h"
 
 #include <cinttypes>
 #include <cmath>

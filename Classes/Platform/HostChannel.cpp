@@ -1,10 +1,10 @@
-#include "HostChannel.h"
+#include "Platform/HostChannel.h"
 
 #include <atomic>
 #include <cstdio>
 
-#include "HostNotice.h"
-#include "PrivateUserDefault.h"
+#include "Platform/HostNotice.h"
+#include "Utils/PrivateUserDefault.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/platform/GLView.h"

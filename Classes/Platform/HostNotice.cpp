@@ -1,4 +1,4 @@
-#include "HostNotice.h"
+#include "Platform/HostNotice.h"
 
 #include "AppConstants.h"
 #include "engine/action/ActionInstant.h"

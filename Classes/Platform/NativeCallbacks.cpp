@@ -1,4 +1,4 @@
-#include "NativeCallbacks.h"
+#include "Platform/NativeCallbacks.h"
 
 #include "engine/action/ActionInstant.h"
 #include "engine/action/ActionInterval.h"

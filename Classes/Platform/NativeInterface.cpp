@@ -1,8 +1,8 @@
-#include "NativeInterface.h"
+#include "Platform/NativeInterface.h"
 
 #include <string>
 
-#include "HostChannel.h"
+#include "Platform/HostChannel.h"
 
 namespace {
 

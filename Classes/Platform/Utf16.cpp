@@ -1,4 +1,4 @@
-#include "Utf16.h"
+#include "Platform/Utf16.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "ClearLayer.h"
+#include "Screens/ClearLayer.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,15 +6,15 @@
 #include <string>
 
 #include "AppConstants.h"
-#include "GameScene.h"
-#include "GameViewHelper.h"
-#include "MenuItemSpriteFrame.h"
-#include "NativeInterface.h"
-#include "PrivateUserDefault.h"
-#include "ScreenHelpers.h"
-#include "ShareText.h"
-#include "SoundManager.h"
-#include "TitleLayer.h"
+#include "Game/GameScene.h"
+#include "Utils/GameViewHelper.h"
+#include "Utils/MenuItemSpriteFrame.h"
+#include "Platform/NativeInterface.h"
+#include "Utils/PrivateUserDefault.h"
+#include "Screens/ScreenHelpers.h"
+#include "Screens/ShareText.h"
+#include "Utils/SoundManager.h"
+#include "Screens/TitleLayer.h"
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/assets/TextureCache.h"
 #include "engine/core/Director.h"

@@ -1,11 +1,11 @@
-#include "HelpLayer.h"
+#include "Screens/HelpLayer.h"
 
 #include <algorithm>
 
-#include "GameViewHelper.h"
-#include "MenuItemSpriteFrame.h"
-#include "NativeInterface.h"
-#include "ScreenHelpers.h"
+#include "Utils/GameViewHelper.h"
+#include "Utils/MenuItemSpriteFrame.h"
+#include "Platform/NativeInterface.h"
+#include "Screens/ScreenHelpers.h"
 #include "engine/action/ActionInstant.h"
 #include "engine/action/ActionInterval.h"
 #include "engine/core/Director.h"

@@ -1,6 +1,6 @@
-#include "ModalLayer.h"
+#include "Screens/ModalLayer.h"
 
-#include "ScreenHelpers.h"
+#include "Screens/ScreenHelpers.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListener.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ModalLayer.h"
+#include "Screens/ModalLayer.h"
 
 class PauseDelegate;
 namespace engine {

@@ -1,7 +1,7 @@
-#include "ScreenHelpers.h"
+#include "Screens/ScreenHelpers.h"
 
-#include "GameViewHelper.h"
-#include "SoundManager.h"
+#include "Utils/GameViewHelper.h"
+#include "Utils/SoundManager.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListener.h"

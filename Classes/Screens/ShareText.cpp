@@ -1,4 +1,4 @@
-#include "ShareText.h"
+#include "Screens/ShareText.h"
 
 #include <cstdio>
 

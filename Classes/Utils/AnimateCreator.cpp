@@ -1,4 +1,4 @@
-#include "AnimateCreator.h"
+#include "Utils/AnimateCreator.h"
 
 #include <cstdio>
 

@@ -1,13 +1,13 @@
-#include "CommonFunction.h"
+#include "Utils/CommonFunction.h"
 
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 
-#include "AnimateCreator.h"
-#include "GameViewHelper.h"
-#include "RandomHelper.h"
-#include "SoundManager.h"
+#include "Utils/AnimateCreator.h"
+#include "Utils/GameViewHelper.h"
+#include "Utils/RandomHelper.h"
+#include "Utils/SoundManager.h"
 #include "engine/action/Animate.h"
 #include "engine/assets/Animation.h"
 #include "engine/assets/SpriteFrameCache.h"

@@ -1,4 +1,4 @@
-#include "GameViewHelper.h"
+#include "Utils/GameViewHelper.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "MenuItemSpriteFrame.h"
+#include "Utils/MenuItemSpriteFrame.h"
 
 #include "engine/action/ActionInterval.h"
 #include "engine/scene/Sprite.h"

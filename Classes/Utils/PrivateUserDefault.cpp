@@ -1,4 +1,4 @@
-#include "PrivateUserDefault.h"
+#include "Utils/PrivateUserDefault.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "RandomHelper.h"
+#include "Utils/RandomHelper.h"
 
 #include <cstdio>
 #include <cstdlib>

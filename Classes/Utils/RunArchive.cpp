@@ -1,6 +1,6 @@
-#include "RunArchive.h"
+#include "Utils/RunArchive.h"
 
-#include "PrivateUserDefault.h"
+#include "Utils/PrivateUserDefault.h"
 #include "engine/storage/UserDefault.h"
 
 namespace {

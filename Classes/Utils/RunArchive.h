@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "RunReplay.h"
+#include "Game/RunReplay.h"
 
 /// Every finished run's replay, in the settings file beside the best distances. Runs are numbered
 /// from 1 in the order they were kept; the three best places of the normal table name the run

@@ -1,4 +1,4 @@
-#include "ShaderFunction.h"
+#include "Utils/ShaderFunction.h"
 
 #include "engine/render/GLProgram.h"
 #include "engine/scene/Sprite.h"

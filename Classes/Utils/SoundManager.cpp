@@ -1,4 +1,4 @@
-#include "SoundManager.h"
+#include "Utils/SoundManager.h"
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/storage/UserDefault.h"

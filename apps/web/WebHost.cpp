@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "PrivateUserDefault.h"
+#include "Utils/PrivateUserDefault.h"
 #include "engine/base/Log.h"
 
 namespace {

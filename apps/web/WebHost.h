@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HostChannel.h"
+#include "Platform/HostChannel.h"
 
 /// The browser in place of the phone's host application. Every call is logged with the tag
 /// "NativeInterface"; share texts go to the page's share sheet (or the clipboard, with a notice),

@@ -1,8 +1,8 @@
 #include "WebReplay.h"
 
-#include "GameScene.h"
-#include "RandomHelper.h"
-#include "RecordingRules.h"
+#include "Game/GameScene.h"
+#include "Utils/RandomHelper.h"
+#include "Game/RecordingRules.h"
 #include "engine/core/Director.h"
 #include "engine/platform/GLView.h"
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "RunLog.h"
-#include "TouchRecording.h"
+#include "Game/RunLog.h"
+#include "Game/TouchRecording.h"
 
 /// Plays a recorded file of seeds and touches into the page's game, frame by frame as the
 /// desktop's --replay does, and says when its last run has been reported.

@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-#include "SimMath.h"
+#include "engine/simmath/SimMath.h"
 
 namespace engine {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "SimMath.h"
+#include "engine/simmath/SimMath.h"
 #include "engine/action/Action.h"
 #include "engine/action/ActionManager.h"
 #include "engine/base/Log.h"

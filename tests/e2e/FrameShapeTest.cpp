@@ -13,12 +13,12 @@
 #include <vector>
 #include <unistd.h>
 
-#include "ClearLayer.h"
+#include "Screens/ClearLayer.h"
 #include "GameApp.h"
-#include "GameScene.h"
-#include "GameViewHelper.h"
-#include "SoundManager.h"
-#include "TitleLayer.h"
+#include "Game/GameScene.h"
+#include "Utils/GameViewHelper.h"
+#include "Utils/SoundManager.h"
+#include "Screens/TitleLayer.h"
 #include "engine/assets/FileUtils.h"
 #include "engine/core/Director.h"
 #include "engine/platform/backends/sdl/SdlGLView.h"

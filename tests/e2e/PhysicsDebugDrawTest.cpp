@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "B2DebugDrawLayer.h"
+#include "Game/Object/B2DebugDrawLayer.h"
 #include "GlesFixture.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Node.h"

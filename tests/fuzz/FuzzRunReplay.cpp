@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "RunReplay.h"
+#include "Game/RunReplay.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "GB2ShapeCache-x.h"
+#include "Game/Object/GB2ShapeCache-x.h"
 #include "engine/assets/PlistReader.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "AnimateComponent.h"
-#include "CarSprite.h"
+#include "Game/Object/AnimateComponent.h"
+#include "Game/Object/CarSprite.h"
 #include "ScreenFixture.h"
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/base/Ref.h"

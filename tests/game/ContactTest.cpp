@@ -7,10 +7,10 @@
 #include <set>
 #include <vector>
 
-#include "MyContactListener.h"
-#include "PhysicsScale.h"
+#include "Game/Object/MyContactListener.h"
+#include "Game/Object/PhysicsScale.h"
 #include "RideFixture.h"
-#include "WorldTags.h"
+#include "Game/Object/WorldTags.h"
 #include "engine/base/Ref.h"
 #include "engine/scene/Node.h"
 #include "support/EngineFixture.h"

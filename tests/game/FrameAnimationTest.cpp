@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "AnimateCreator.h"
-#include "CommonFunction.h"
-#include "MenuItemSpriteFrame.h"
-#include "ShaderFunction.h"
+#include "Utils/AnimateCreator.h"
+#include "Utils/CommonFunction.h"
+#include "Utils/MenuItemSpriteFrame.h"
+#include "Utils/ShaderFunction.h"
 #include "ServicesAtlasFixture.h"
 #include "engine/action/Animate.h"
 #include "engine/assets/Animation.h"

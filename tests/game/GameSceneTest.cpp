@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "CarSprite.h"
-#include "ClearLayer.h"
+#include "Game/Object/CarSprite.h"
+#include "Screens/ClearLayer.h"
 #include "KilledChild.h"
-#include "PauseLayer.h"
+#include "Screens/PauseLayer.h"
 #include "PlayFixture.h"
-#include "RunArchive.h"
-#include "TitleLayer.h"
+#include "Utils/RunArchive.h"
+#include "Screens/TitleLayer.h"
 #include "engine/scene/Label.h"
 #include "engine/storage/UserDefault.h"
 

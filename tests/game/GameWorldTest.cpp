@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "ExpertRider.h"
-#include "ItemSprite.h"
-#include "PrivateUserDefault.h"
+#include "Game/ExpertRider.h"
+#include "Game/Object/ItemSprite.h"
+#include "Utils/PrivateUserDefault.h"
 #include "RideFixture.h"
-#include "RideViewBuilder.h"
+#include "Game/RideViewBuilder.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "HelpLayer.h"
+#include "Screens/HelpLayer.h"
 #include "ScreenFixture.h"
 #include "engine/core/Director.h"
 #include "engine/scene/Menu.h"

@@ -7,12 +7,12 @@
 #include <thread>
 #include <vector>
 
-#include "HostChannel.h"
-#include "HostNotice.h"
-#include "NativeCallbacks.h"
-#include "NativeInterface.h"
-#include "PrivateUserDefault.h"
-#include "Utf16.h"
+#include "Platform/HostChannel.h"
+#include "Platform/HostNotice.h"
+#include "Platform/NativeCallbacks.h"
+#include "Platform/NativeInterface.h"
+#include "Utils/PrivateUserDefault.h"
+#include "Platform/Utf16.h"
 #include "support/EngineFixture.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"

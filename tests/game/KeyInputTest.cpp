@@ -3,11 +3,11 @@
 // title, Enter to start and to ride again.
 #include <gtest/gtest.h>
 
-#include "ClearLayer.h"
-#include "InputLayer.h"
-#include "PauseLayer.h"
+#include "Screens/ClearLayer.h"
+#include "Game/InputLayer.h"
+#include "Screens/PauseLayer.h"
 #include "PlayFixture.h"
-#include "TitleLayer.h"
+#include "Screens/TitleLayer.h"
 #include "engine/core/Director.h"
 #include "engine/platform/GLView.h"
 

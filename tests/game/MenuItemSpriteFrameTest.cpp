@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "MenuItemSpriteFrame.h"
+#include "Utils/MenuItemSpriteFrame.h"
 #include "ServicesAtlasFixture.h"
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/core/Director.h"

@@ -2,8 +2,8 @@
 // swallowing every touch so nothing reaches the paused game.
 #include <gtest/gtest.h>
 
-#include "GameScene.h"
-#include "PauseLayer.h"
+#include "Game/GameScene.h"
+#include "Screens/PauseLayer.h"
 #include "ScreenFixture.h"
 #include "engine/core/Director.h"
 #include "engine/scene/Menu.h"

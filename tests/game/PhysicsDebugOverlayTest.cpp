@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "B2DebugDrawLayer.h"
-#include "GameWorld.h"
-#include "PhysicsDebugDraw.h"
+#include "Game/Object/B2DebugDrawLayer.h"
+#include "Game/GameWorld.h"
+#include "Game/Object/PhysicsDebugDraw.h"
 #include "ScreenFixture.h"
 #include "engine/core/Director.h"
 #include "engine/scene/Scene.h"

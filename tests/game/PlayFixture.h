@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
-#include "GameLayer.h"
-#include "GameScene.h"
-#include "GameWorld.h"
-#include "InputLayer.h"
-#include "RandomHelper.h"
+#include "Game/GameLayer.h"
+#include "Game/GameScene.h"
+#include "Game/GameWorld.h"
+#include "Game/InputLayer.h"
+#include "Utils/RandomHelper.h"
 #include "ScreenFixture.h"
 #include "engine/core/Director.h"
 #include "engine/scene/Menu.h"

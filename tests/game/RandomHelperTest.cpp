@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "RandomHelper.h"
+#include "Utils/RandomHelper.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "ClearLayer.h"
-#include "GameScene.h"
-#include "PrivateUserDefault.h"
+#include "Screens/ClearLayer.h"
+#include "Game/GameScene.h"
+#include "Utils/PrivateUserDefault.h"
 #include "ScreenFixture.h"
-#include "ShareText.h"
-#include "TitleLayer.h"
+#include "Screens/ShareText.h"
+#include "Screens/TitleLayer.h"
 #include "engine/core/Director.h"
 #include "engine/core/Transition.h"
 #include "engine/scene/Label.h"

@@ -8,11 +8,11 @@
 #include <set>
 #include <string>
 
-#include "GB2ShapeCache-x.h"
-#include "ItemSprite.h"
-#include "PrivateUserDefault.h"
+#include "Game/Object/GB2ShapeCache-x.h"
+#include "Game/Object/ItemSprite.h"
+#include "Utils/PrivateUserDefault.h"
 #include "RideFixture.h"
-#include "RideViewBuilder.h"
+#include "Game/RideViewBuilder.h"
 #include "engine/assets/PlistReader.h"
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/base/Ref.h"

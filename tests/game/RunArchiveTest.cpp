@@ -4,9 +4,9 @@
 #include <numeric>
 #include <vector>
 
-#include "PrivateUserDefault.h"
+#include "Utils/PrivateUserDefault.h"
 #include "RideFixture.h"
-#include "RunArchive.h"
+#include "Utils/RunArchive.h"
 
 namespace {
 

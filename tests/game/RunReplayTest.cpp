@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "CarSprite.h"
-#include "ExpertRider.h"
-#include "GhostRider.h"
-#include "GhostTrack.h"
-#include "PrivateUserDefault.h"
-#include "ReplayRider.h"
+#include "Game/Object/CarSprite.h"
+#include "Game/ExpertRider.h"
+#include "Game/GhostRider.h"
+#include "Game/GhostTrack.h"
+#include "Utils/PrivateUserDefault.h"
+#include "Game/ReplayRider.h"
 #include "RideFixture.h"
-#include "RideViewBuilder.h"
-#include "RunArchive.h"
-#include "RunReplay.h"
+#include "Game/RideViewBuilder.h"
+#include "Utils/RunArchive.h"
+#include "Game/RunReplay.h"
 #include "engine/platform/GLView.h"
 #include "engine/scene/Sprite.h"
 

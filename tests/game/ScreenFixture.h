@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "GB2ShapeCache-x.h"
-#include "GameViewHelper.h"
-#include "HostChannel.h"
-#include "SoundManager.h"
+#include "Game/Object/GB2ShapeCache-x.h"
+#include "Utils/GameViewHelper.h"
+#include "Platform/HostChannel.h"
+#include "Utils/SoundManager.h"
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/scene/Node.h"
 #include "engine/storage/UserDefault.h"

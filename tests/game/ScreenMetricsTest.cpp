@@ -8,8 +8,8 @@
 #include <string>
 
 #include "AppConstants.h"
-#include "CommonFunction.h"
-#include "GameViewHelper.h"
+#include "Utils/CommonFunction.h"
+#include "Utils/GameViewHelper.h"
 #include "support/EngineFixture.h"
 #include "engine/core/Director.h"
 #include "engine/platform/GLView.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "MainBackLayer.h"
+#include "Game/MainBackLayer.h"
 #include "PlayFixture.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"

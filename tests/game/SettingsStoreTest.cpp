@@ -5,7 +5,7 @@
 #include <string>
 
 #include "KilledChild.h"
-#include "PrivateUserDefault.h"
+#include "Utils/PrivateUserDefault.h"
 #include "support/EngineFixture.h"
 #include "engine/storage/UserDefault.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "GB2ShapeCache-x.h"
+#include "Game/Object/GB2ShapeCache-x.h"
 #include "engine/assets/PlistReader.h"
 #include "engine/core/Director.h"
 #include "support/EngineFixture.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "CommonFunction.h"
+#include "Utils/CommonFunction.h"
 #include "KilledChild.h"
-#include "SoundManager.h"
+#include "Utils/SoundManager.h"
 #include "support/EngineFixture.h"
 #include "engine/storage/UserDefault.h"
 

@@ -5,12 +5,12 @@
 #include <ctime>
 #include <string>
 
-#include "CommonFunction.h"
-#include "GameScene.h"
-#include "PrivateUserDefault.h"
+#include "Utils/CommonFunction.h"
+#include "Game/GameScene.h"
+#include "Utils/PrivateUserDefault.h"
 #include "ScreenFixture.h"
-#include "ShareText.h"
-#include "TitleLayer.h"
+#include "Screens/ShareText.h"
+#include "Screens/TitleLayer.h"
 #include "engine/assets/TextureCache.h"
 #include "engine/core/Director.h"
 #include "engine/scene/Label.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "PauseLayer.h"
+#include "Screens/PauseLayer.h"
 #include "PlayFixture.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "JniBridge.h"
+#include "Platform/jni/JniBridge.h"
 #include "JvmFixture.h"
-#include "NativeCallbacks.h"
-#include "NativeInterface.h"
+#include "Platform/NativeCallbacks.h"
+#include "Platform/NativeInterface.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/scene/Scene.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "JniBridge.h"
+#include "Platform/jni/JniBridge.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <limits>
 #include <string_view>
 
-#include "SimMath.h"
+#include "engine/simmath/SimMath.h"
 
 namespace {
 

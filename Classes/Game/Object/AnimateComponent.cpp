@@ -1,9 +1,9 @@
-#include "AnimateComponent.h"
+#include "Game/Object/AnimateComponent.h"
 
 #include <cmath>
 #include <string>
 
-#include "CarSprite.h"
+#include "Game/Object/CarSprite.h"
 
 namespace {
 constexpr double kProgressPerSpeed = 0.05;  // pedal frames per (m/s) per frame

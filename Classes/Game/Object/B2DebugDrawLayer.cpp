@@ -1,8 +1,8 @@
-#include "B2DebugDrawLayer.h"
+#include "Game/Object/B2DebugDrawLayer.h"
 
 #include <utility>
 
-#include "PhysicsDebugDraw.h"
+#include "Game/Object/PhysicsDebugDraw.h"
 #include "engine/render/Renderer.h"
 
 namespace {

@@ -1,12 +1,12 @@
-#include "CarSprite.h"
+#include "Game/Object/CarSprite.h"
 
 #include <string>
 #include <vector>
 
-#include "AnimateComponent.h"
-#include "GB2ShapeCache-x.h"
-#include "PhysicsScale.h"
-#include "WorldTags.h"
+#include "Game/Object/AnimateComponent.h"
+#include "Game/Object/GB2ShapeCache-x.h"
+#include "Game/Object/PhysicsScale.h"
+#include "Game/Object/WorldTags.h"
 #include "engine/action/ActionInterval.h"
 #include "engine/action/Animate.h"
 #include "engine/assets/Animation.h"

@@ -2,7 +2,7 @@
 
 #include <box2d/box2d.h>
 
-#include "BicycleDef.h"
+#include "Game/Object/BicycleDef.h"
 #include "engine/scene/Sprite.h"
 
 class AnimateComponent;

@@ -1,4 +1,4 @@
-#include "GB2ShapeCache-x.h"
+#include "Game/Object/GB2ShapeCache-x.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "ItemSprite.h"
+#include "Game/Object/ItemSprite.h"
 
-#include "PhysicsScale.h"
+#include "Game/Object/PhysicsScale.h"
 
 namespace {
 constexpr float kRockScale = 0.5f;

@@ -1,9 +1,9 @@
-#include "MyContactListener.h"
+#include "Game/Object/MyContactListener.h"
 
 #include <algorithm>
 
-#include "PhysicsScale.h"
-#include "WorldTags.h"
+#include "Game/Object/PhysicsScale.h"
+#include "Game/Object/WorldTags.h"
 
 namespace {
 

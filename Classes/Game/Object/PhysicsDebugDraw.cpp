@@ -1,4 +1,4 @@
-#include "PhysicsDebugDraw.h"
+#include "Game/Object/PhysicsDebugDraw.h"
 
 #include <cmath>
 

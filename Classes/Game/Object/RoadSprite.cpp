@@ -1,9 +1,9 @@
-#include "RoadSprite.h"
+#include "Game/Object/RoadSprite.h"
 
 #include <string>
 
-#include "GB2ShapeCache-x.h"
-#include "PhysicsScale.h"
+#include "Game/Object/GB2ShapeCache-x.h"
+#include "Game/Object/PhysicsScale.h"
 
 RoadSprite* RoadSprite::createRoad(int id, engine::Vec2 start, engine::Vec2 end, engine::Vec2 anchor)
 {

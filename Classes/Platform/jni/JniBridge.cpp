@@ -1,12 +1,12 @@
-#include "JniBridge.h"
+#include "Platform/jni/JniBridge.h"
 
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "HostChannel.h"
-#include "NativeCallbacks.h"
-#include "Utf16.h"
+#include "Platform/HostChannel.h"
+#include "Platform/NativeCallbacks.h"
+#include "Platform/Utf16.h"
 #include "engine/base/Log.h"
 
 namespace {

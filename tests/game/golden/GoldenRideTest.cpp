@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string>
 
-#include "ExpertRider.h"
-#include "ItemSprite.h"
+#include "Game/ExpertRider.h"
+#include "Game/Object/ItemSprite.h"
 #include "RideFixture.h"
-#include "RideViewBuilder.h"
+#include "Game/RideViewBuilder.h"
 
 namespace {
 
