@@ -51,11 +51,17 @@ struct ScreenFigures {
     double blendedScreens = 0.0;  // summed over the frames
     double maxBlendedScreens = 0.0;
     uint64_t peakTextureBytes = 0;
+    uint64_t uploadedBytes = 0;  // textures and glyph regions sent to the GPU during these frames
+    int uploadFrames = 0;
     std::vector<double> workMs;
 
-    void add(const Gles2RenderBackend& backend, double ms)
+    void add(const Gles2RenderBackend& backend, double ms, uint64_t uploadedBefore)
     {
         const Gles2Counters& c = backend.getCounters();
+        if (c.uploadedBytes > uploadedBefore) {
+            uploadedBytes += c.uploadedBytes - uploadedBefore;
+            ++uploadFrames;
+        }
         const double screens = c.blendedPixels / backend.getViewportPixels();
         ++frames;
         maxDrawCalls = std::max(maxDrawCalls, c.drawCalls);
@@ -212,17 +218,30 @@ void BM_GlesGameRide(benchmark::State& state)
     Director* director = Director::getInstance();
     uint64_t frame = 0;
     int titleFrames = 0;
+    // One line per ride frame (work ms, blended screens, draw calls, bytes uploaded), for a closer look.
+    const char* logPath = std::getenv("ROLVENA_BENCH_FRAME_LOG");
+    FILE* log = logPath ? std::fopen(logPath, "w") : nullptr;
     for (auto _ : state) {
         player.beforeFrame(frame);
+        const uint64_t uploadedBefore = stage.backend().getCounters().uploadedBytes;
         const auto start = std::chrono::steady_clock::now();
         director->mainLoop();
         glFinish();
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        if (riding()) gRiding.add(stage.backend(), ms);
-        if (onTitle() && ++titleFrames > kTitleSettleFrames) gTitle.add(stage.backend(), ms);
+        if (riding()) {
+            gRiding.add(stage.backend(), ms, uploadedBefore);
+            const Gles2Counters& c = stage.backend().getCounters();
+            if (log) {
+                std::fprintf(log, "%llu %.2f %.2f %d %llu\n", static_cast<unsigned long long>(frame), ms,
+                             c.blendedPixels / stage.backend().getViewportPixels(), c.drawCalls,
+                             static_cast<unsigned long long>(c.uploadedBytes - uploadedBefore));
+            }
+        }
+        if (onTitle() && ++titleFrames > kTitleSettleFrames) gTitle.add(stage.backend(), ms, uploadedBefore);
         player.afterFrame(frame);
         ++frame;
     }
+    if (log) std::fclose(log);
     gRide = {stage.backend().getDrawCallsLastFrame(), stage.backend().getVerticesLastFrame()};
     state.counters["draw_calls"] = gRide.drawCalls;
     state.counters["vertices"] = gRide.vertices;
@@ -256,6 +275,8 @@ int main(int argc, char** argv)
     std::printf("live texture bytes riding: %llu\n", static_cast<unsigned long long>(gRiding.peakTextureBytes));
     std::printf("frame work ms p99 (640x960): %.1f (median %.1f)\n", gRiding.percentileMs(0.99),
                 gRiding.percentileMs(0.5));
+    std::printf("texture bytes uploaded riding: %llu in %d frames\n",
+                static_cast<unsigned long long>(gRiding.uploadedBytes), gRiding.uploadFrames);
     std::printf("startup to first frame ms: %.1f\n", gStartupMs);
     return 0;
 }
