@@ -150,6 +150,8 @@ void GameLayer::checkChangeBackground()
     GameScene* scene = getGameScene();
     if (!scene || scene->getScore() != kMetresPerScenery * backgroundCounter_) return;
     ++backgroundCounter_;
+    engine::logDebug("GameLayer", "scenery changes at frame %llu",
+                     static_cast<unsigned long long>(engine::Director::getInstance()->getTotalFrames()));
     int out = 0;
     int in = 0;
     switch (backgroundCounter_ % kSets) {
@@ -158,6 +160,10 @@ void GameLayer::checkChangeBackground()
     default: out = 2; in = 0; break;
     }
     if (out < static_cast<int>(backgrounds_.size()) && in < static_cast<int>(backgrounds_.size())) {
+        // The pictures cover the window and nothing is drawn before them: the lower of the two
+        // fades on black, and its opaque part needs no blending.
+        backgrounds_[std::min(in, out)]->setDrawnOnBlack(true);
+        backgrounds_[std::max(in, out)]->setDrawnOnBlack(false);
         fadeInFadeOutBackground(backgrounds_[in].get(), backgrounds_[out].get());
     }
     if (out < static_cast<int>(farLayers_.size()) && in < static_cast<int>(farLayers_.size())) {

@@ -156,14 +156,16 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform)
                         static_cast<uint8_t>(displayedColor_.b * alpha / 255), static_cast<uint8_t>(alpha));
     const Vec2 corners[4] = {{left, bottom}, {right, bottom}, {left, top}, {right, top}};
     const bool mayDrawOpaque =
-        alpha == 255 && program_ == nullptr && blend_ == BlendFunc::ALPHA_PREMULTIPLIED && !grown;
+        (alpha == 255 || drawnOnBlack_) && program_ == nullptr && blend_ == BlendFunc::ALPHA_PREMULTIPLIED && !grown;
     const SpriteFrame::OpaqueBand band = mayDrawOpaque ? frame_->getOpaqueBand() : SpriteFrame::OpaqueBand{};
     if (band.empty()) {
         renderer->addQuad(frame_->getTexture(), program_, blend_, transform, corners, color, uv);
         return;
     }
     // The opaque band without blending, the rest above and below it blended: fewer blended pixels.
-    addSlice(renderer, transform, corners, uv, color, band.bottom, band.top, BlendFunc::DISABLED);
+    // Over black, a faded band keeps its premultiplied colour and writes full alpha, as blending would.
+    const Color4B bandColor(color.r, color.g, color.b, 255);
+    addSlice(renderer, transform, corners, uv, bandColor, band.bottom, band.top, BlendFunc::DISABLED);
     addSlice(renderer, transform, corners, uv, color, 0.0f, band.bottom, blend_);
     addSlice(renderer, transform, corners, uv, color, band.top, 1.0f, blend_);
 }

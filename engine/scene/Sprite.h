@@ -40,6 +40,11 @@ public:
     bool isFlippedX() const { return flippedX_; }
     void setBlendFunc(const BlendFunc& blend) { blend_ = blend; }
     const BlendFunc& getBlendFunc() const { return blend_; }
+    /// Says that nothing is drawn under the sprite but the cleared picture, which is black. A
+    /// faded sprite then draws its opaque part without blending, in its colour times its opacity:
+    /// the very pixels that blending over black gives, for a fraction of the cost.
+    void setDrawnOnBlack(bool onBlack) { drawnOnBlack_ = onBlack; }
+    bool isDrawnOnBlack() const { return drawnOnBlack_; }
 
     void draw(Renderer* renderer, const Mat4& transform) override;
 
@@ -57,6 +62,7 @@ protected:
     bool flippedX_ = false;
     // Made from a picture file that an atlas holds trimmed: draws the file's whole box.
     bool wholeBox_ = false;
+    bool drawnOnBlack_ = false;
 };
 
 }  // namespace engine

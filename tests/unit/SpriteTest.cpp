@@ -232,3 +232,41 @@ TEST_F(SpriteTest, MissingPicturesGiveNoSprite)
     EXPECT_EQ(Sprite::createWithTexture(nullptr), nullptr);
     EXPECT_EQ(Sprite::createWithSpriteFrame(nullptr), nullptr);
 }
+
+TEST_F(SpriteTest, FadedSpriteOnBlackDrawsItsOpaqueBandUnblended)
+{
+    // A file texture, opaque all over: its opacity is known once decoded.
+    constexpr int kSide = 64;
+    Texture2D* texture = Texture2D::createDeferred(
+        kSide, kSide,
+        [] {
+            return Texture2D::Pixels{kSide, kSide, std::vector<uint8_t>(kSide * kSide * 4, 255), {}};
+        },
+        "opaque picture");
+    ASSERT_NE(texture, nullptr);
+    ASSERT_FALSE(texture->loadPixels().empty());
+    Sprite* sprite = Sprite::createWithTexture(texture);
+    sprite->setOpacity(100);
+    for (const bool onBlack : {false, true}) {
+        SCOPED_TRACE(onBlack ? "on black" : "over other art");
+        sprite->setDrawnOnBlack(onBlack);
+        renderer_.beginFrame(Size(320, 480));
+        sprite->visit(&renderer_, Mat4::identity());
+        const auto& items = renderer_.getDrawItems();
+        const auto& vertices = renderer_.getVertices();
+        if (!onBlack) {
+            ASSERT_EQ(items.size(), 1u);
+            EXPECT_EQ(items[0].blend, BlendFunc::ALPHA_PREMULTIPLIED);
+            EXPECT_EQ(vertices[0].color, Color4B(100, 100, 100, 100));
+            continue;
+        }
+        // The band unblended at the colour blending over black gives, and full alpha; the thin
+        // edges outside it blended as before.
+        ASSERT_EQ(items.size(), 2u);
+        EXPECT_EQ(items[0].blend, BlendFunc::DISABLED);
+        EXPECT_EQ(items[0].quadCount, 1u);
+        EXPECT_EQ(vertices[items[0].firstQuad * 4].color, Color4B(100, 100, 100, 255));
+        EXPECT_EQ(items[1].blend, BlendFunc::ALPHA_PREMULTIPLIED);
+        EXPECT_EQ(vertices[items[1].firstQuad * 4].color, Color4B(100, 100, 100, 100));
+    }
+}
