@@ -1,6 +1,7 @@
 #include "engine/render/Renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <utility>
 
@@ -33,6 +34,7 @@ void Renderer::beginFrame(const Size& designSize)
     projection_ = Mat4::orthographic(0.0f, designSize.width, 0.0f, designSize.height);
     screen_ = designSize;
     drawing_ = wantsPixels();
+    grid_ = drawing_ && backend_->getPixelGrid(pixelOrigin_, pixelScale_);
 }
 
 void Renderer::addQuad(const Texture2D* texture, GLProgram* program, const BlendFunc& blend, const Vertex corners[4])
@@ -51,9 +53,16 @@ void Renderer::addQuad(const Texture2D* texture, GLProgram* program, const Blend
     bounds[1] = std::max(bounds[1], 0.0f);
     bounds[2] = std::min(bounds[2], screen_.width);
     bounds[3] = std::min(bounds[3], screen_.height);
-    const int join = findJoinableBatch(texture, program, blend, bounds);
+    const bool exact = grid_ && texture && isPixelExact(*texture, corners);
+    // Only where it pays is such a quad kept apart from the rest of its texture's batch: opaque
+    // art and pictures of half the screen or more (a background). Small ones join any batch and
+    // leave it exact only if all its quads are.
+    const bool apart = exact && (blend == BlendFunc::DISABLED ||
+                                 (bounds[2] - bounds[0]) * (bounds[3] - bounds[1]) >= 0.5f * screen_.width * screen_.height);
+    const int join = findJoinableBatch(texture, program, blend, apart, bounds);
     if (join >= 0) {
         DrawItem& item = items_[static_cast<std::size_t>(join)];
+        item.pixelExact = item.pixelExact && exact;
         const std::size_t at = static_cast<std::size_t>(item.firstQuad + item.quadCount) * 4;
         vertices_.insert(vertices_.begin() + static_cast<std::ptrdiff_t>(at), corners, corners + 4);
         ++item.quadCount;
@@ -71,6 +80,8 @@ void Renderer::addQuad(const Texture2D* texture, GLProgram* program, const Blend
     item.texture = texture;
     item.program = program;
     item.blend = blend;
+    item.pixelExact = exact;
+    item.keptExact = apart;
     item.firstQuad = static_cast<uint32_t>(vertices_.size() / 4);
     item.quadCount = 1;
     item.minX = bounds[0];
@@ -82,7 +93,7 @@ void Renderer::addQuad(const Texture2D* texture, GLProgram* program, const Blend
 }
 
 int Renderer::findJoinableBatch(const Texture2D* texture, const GLProgram* program, const BlendFunc& blend,
-                                const float bounds[4]) const
+                                bool keptExact, const float bounds[4]) const
 {
     const auto apart = [bounds](float minX, float minY, float maxX, float maxY) {
         return bounds[2] <= minX || bounds[0] >= maxX || bounds[3] <= minY || bounds[1] >= maxY;
@@ -91,7 +102,9 @@ int Renderer::findJoinableBatch(const Texture2D* texture, const GLProgram* progr
     for (std::size_t i = items_.size(); i-- > oldest;) {
         const DrawItem& item = items_[i];
         if (item.kind != DrawItem::Kind::Quads) return -1;
-        if (item.texture == texture && item.program == program && item.blend == blend) return static_cast<int>(i);
+        if (item.texture == texture && item.program == program && item.blend == blend && item.keptExact == keptExact) {
+            return static_cast<int>(i);
+        }
         // Drawn after the batch the quad would join: the two must not overlap, or the order shows.
         if (apart(item.minX, item.minY, item.maxX, item.maxY)) continue;
         // The batch's bounds hide gaps between its quads (the opaque bands of hills side by side
@@ -111,6 +124,36 @@ int Renderer::findJoinableBatch(const Texture2D* texture, const GLProgram* progr
         }
     }
     return -1;
+}
+
+bool Renderer::isPixelExact(const Texture2D& texture, const Vertex q[4]) const
+{
+    // Corners: bottom-left, bottom-right, top-left, top-right. Axis-aligned and not turned: u runs
+    // along x only and v along y only.
+    if (q[0].y != q[1].y || q[2].y != q[3].y || q[0].x != q[2].x || q[1].x != q[3].x) return false;
+    if (q[0].v != q[1].v || q[2].v != q[3].v || q[0].u != q[2].u || q[1].u != q[3].u) return false;
+    constexpr float kTolerance = 1.0e-3f;  // pixels or texels: well under one step of an 8-bit weight
+    const auto whole = [](float value) { return std::fabs(value - std::round(value)) <= kTolerance; };
+    const float texW = static_cast<float>(texture.getPixelsWide());
+    const float texH = static_cast<float>(texture.getPixelsHigh());
+    const float px0 = pixelOrigin_.x + q[0].x * pixelScale_.x;
+    const float px1 = pixelOrigin_.x + q[1].x * pixelScale_.x;
+    const float py0 = pixelOrigin_.y + q[0].y * pixelScale_.y;
+    const float py2 = pixelOrigin_.y + q[2].y * pixelScale_.y;
+    const float tu0 = q[0].u * texW, tu1 = q[1].u * texW;
+    const float tv0 = q[0].v * texH, tv2 = q[2].v * texH;
+    // One texel per pixel, either way round (a mirrored sprite runs u backwards) ...
+    const float du = tu1 - tu0, dx = px1 - px0;
+    const float dv = tv2 - tv0, dy = py2 - py0;
+    if (std::fabs(std::fabs(du) - std::fabs(dx)) > kTolerance || std::fabs(std::fabs(dv) - std::fabs(dy)) > kTolerance) {
+        return false;
+    }
+    if (std::fabs(dx) <= kTolerance || std::fabs(dy) <= kTolerance) return false;
+    // ... and shifted by whole texels, so each pixel centre falls on a texel centre. Edges may lie
+    // anywhere (a quad cut by a cover keeps its mapping).
+    const float su = du * dx > 0.0f ? 1.0f : -1.0f;
+    const float sv = dv * dy > 0.0f ? 1.0f : -1.0f;
+    return whole(tu0 - su * px0) && whole(tv0 - sv * py0);
 }
 
 void Renderer::addCustom(CustomCommand command)

@@ -47,6 +47,10 @@ struct DrawItem {
     uint32_t firstQuad = 0;
     uint32_t quadCount = 0;
     uint32_t customIndex = 0;  // into the custom or the primitive commands, by kind
+    // Every quad shows its texels one to one on whole screen pixels: nearest sampling gives the
+    // same pixels as linear at a fraction of a software rasteriser's cost.
+    bool pixelExact = false;
+    bool keptExact = false;  // started by an exact quad that only joins its like
     // Bounds of the batch's quads on the screen in design points, for moving later quads into it.
     float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
 };
@@ -121,8 +125,10 @@ private:
     /// The built-in program for textured or plain coloured quads, looked up once: the lookup by
     /// name would build a string every draw.
     /// Index of the earlier batch a quad of this kind with these bounds can join, or -1.
-    int findJoinableBatch(const Texture2D* texture, const GLProgram* program, const BlendFunc& blend,
+    int findJoinableBatch(const Texture2D* texture, const GLProgram* program, const BlendFunc& blend, bool keptExact,
                           const float bounds[4]) const;
+    /// Whether the quad maps screen pixel centres onto texel centres (see DrawItem::pixelExact).
+    bool isPixelExact(const Texture2D& texture, const Vertex corners[4]) const;
 
     /// Height up to which the opaque batch covers the screen from its bottom edge, or 0.
     float coveredFromBottom(const DrawItem& item) const;
@@ -141,6 +147,9 @@ private:
     Mat4 projection_;
     Size screen_;  // design points: quads wholly outside are dropped
     bool drawing_ = false;  // the backend draws pixels: worth the finer joins and covering
+    bool grid_ = false;     // the backend told where its pixels lie (pixelOrigin_, pixelScale_)
+    Vec2 pixelOrigin_;
+    Vec2 pixelScale_;
     std::vector<DrawItem> items_;
     std::vector<Vertex> vertices_;
     std::vector<CustomCommand> customs_;
@@ -163,6 +172,14 @@ public:
     virtual bool captureFrame(const std::string& path) = 0;
     virtual int getDrawCallsLastFrame() const = 0;
     virtual int getVerticesLastFrame() const = 0;
+    /// Where design point (x, y) lands in whole pixels: origin + (x, y) * scale. False when the
+    /// backend draws no pixels or does not say.
+    virtual bool getPixelGrid(Vec2& origin, Vec2& scale) const
+    {
+        (void)origin;
+        (void)scale;
+        return false;
+    }
 };
 
 }  // namespace engine

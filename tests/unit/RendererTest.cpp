@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -26,6 +27,17 @@ const Size kDesign(320, 480);
 class CountingDrawingBackend : public NullRenderBackend {
 public:
     bool wantsPixels() const override { return true; }
+};
+
+/// Draws pixels at two to the point, from the bottom-left corner, as a 640 x 960 window would.
+class GridBackend : public CountingDrawingBackend {
+public:
+    bool getPixelGrid(Vec2& origin, Vec2& scale) const override
+    {
+        origin = Vec2::ZERO;
+        scale = Vec2(2.0f, 2.0f);
+        return true;
+    }
 };
 
 class RendererTest : public EngineFixture {
@@ -324,4 +336,89 @@ TEST_F(RendererTest, ShaderProgramsFromFiles)
 
     EXPECT_EQ(GLProgram::createWithFilenames(vsh, dir + "missing.fsh"), nullptr);
     EXPECT_EQ(GLProgram::createWithFilenames(dir + "missing.vsh", fsh), nullptr);
+}
+
+TEST_F(RendererTest, QuadsShowingTexelsOneToOneOnWholePixelsArePixelExact)
+{
+    // A 16 x 16 texture; the grid has two pixels to the point. Corners: x0, x1, y0, y1 in points,
+    // u0, u1, v0 (bottom), v1 (top) in texels.
+    struct Case {
+        const char* what;
+        float x0, x1, y0, y1, u0, u1, v0, v1;
+        bool exact;
+    };
+    const Case cases[] = {
+        {"one texel per pixel", 0, 4, 0, 4, 0, 8, 8, 0, true},
+        {"shifted by whole texels", 1, 5, 10, 14, 4, 12, 16, 8, true},
+        {"mirrored", 0, 4, 0, 4, 8, 0, 8, 0, true},
+        {"half a pixel off", 0.25f, 4.25f, 0, 4, 0, 8, 8, 0, false},
+        {"magnified", 0, 8, 0, 8, 0, 8, 8, 0, false},
+        {"cut on a fraction of a pixel, mapping kept", 0, 4, 0.3f, 4, 0, 8, 7.4f, 0, true},
+    };
+    GridBackend grid;
+    for (const bool onGrid : {true, false}) {
+        if (onGrid) {
+            renderer_.setBackend(&grid);
+        } else {
+            renderer_.setBackend(&backend_);
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (onGrid ? "" : ", backend without a grid"));
+            renderer_.beginFrame(kDesign);
+            const Color4B white(255, 255, 255, 255);
+            const Vertex quad[4] = {{c.x0, c.y0, white, c.u0 / 16, c.v0 / 16},
+                                    {c.x1, c.y0, white, c.u1 / 16, c.v0 / 16},
+                                    {c.x0, c.y1, white, c.u0 / 16, c.v1 / 16},
+                                    {c.x1, c.y1, white, c.u1 / 16, c.v1 / 16}};
+            renderer_.addQuad(atlas_, nullptr, BlendFunc::ALPHA_PREMULTIPLIED, quad);
+            ASSERT_EQ(renderer_.getBatchCount(), 1u);
+            EXPECT_EQ(renderer_.getDrawItems()[0].pixelExact, onGrid && c.exact);
+        }
+    }
+    const Color4B white(255, 255, 255, 255);
+    const Vertex turned[4] = {{0, 0, white, 0, 0}, {4, 0, white, 0, 0.5f}, {0, 4, white, 0.5f, 0},
+                              {4, 4, white, 0.5f, 0.5f}};
+    renderer_.setBackend(&grid);
+    renderer_.beginFrame(kDesign);
+    renderer_.addQuad(atlas_, nullptr, BlendFunc::ALPHA_PREMULTIPLIED, turned);
+    EXPECT_FALSE(renderer_.getDrawItems()[0].pixelExact) << "a frame stored turned";
+}
+
+TEST_F(RendererTest, OnlyOpaqueOrLargePixelExactQuadsKeepApartFromTheirTexturesBatch)
+{
+    GridBackend grid;
+    renderer_.setBackend(&grid);
+    const Color4B white(255, 255, 255, 255);
+    // Side by side, never overlapping: only exactness can keep them apart.
+    const auto quadAt = [&](float x, float w, float h, bool exact) {
+        const float u = (exact ? 2 * w : w) / 512;  // magnified twice when not exact
+        const float v = (exact ? 2 * h : h) / 1024;
+        return std::array<Vertex, 4>{Vertex{x, 0, white, 0, v}, Vertex{x + w, 0, white, u, v},
+                                     Vertex{x, h, white, 0, 0}, Vertex{x + w, h, white, u, 0}};
+    };
+    Texture2D* big = Texture2D::createWithPixels(512, 1024, std::vector<uint8_t>(512 * 1024 * 4, 255), "big");
+    struct Case {
+        const char* what;
+        BlendFunc blend;
+        float exactWidth, exactHeight;
+        std::size_t batches;
+    };
+    const Case cases[] = {
+        {"opaque exact art", BlendFunc::DISABLED, 10, 10, 2},
+        {"small blended exact art", BlendFunc::ALPHA_PREMULTIPLIED, 10, 10, 1},
+        {"blended exact art of half the screen", BlendFunc::ALPHA_PREMULTIPLIED, 160, 480, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        renderer_.beginFrame(kDesign);
+        const auto inexact = quadAt(200, 10, 10, false);
+        renderer_.addQuad(big, nullptr, c.blend, inexact.data());
+        const auto exact = quadAt(0, c.exactWidth, c.exactHeight, true);
+        renderer_.addQuad(big, nullptr, c.blend, exact.data());
+        ASSERT_EQ(renderer_.getBatchCount(), c.batches);
+        EXPECT_FALSE(renderer_.getDrawItems()[0].pixelExact) << "a batch samples one way for all its quads";
+        if (c.batches == 2) {
+            EXPECT_TRUE(renderer_.getDrawItems()[1].pixelExact);
+        }
+    }
 }

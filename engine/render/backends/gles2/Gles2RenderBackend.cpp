@@ -128,6 +128,7 @@ Gles2RenderBackend::~Gles2RenderBackend()
     }
     textureBytes_.clear();
     lastDrawn_.clear();
+    nearest_.clear();
     if (gActiveBackend == this) {
         gActiveBackend = nullptr;
         Texture2D::setBackendDeleter(nullptr);
@@ -153,6 +154,17 @@ void Gles2RenderBackend::execute(const Renderer& frame)
     counters_.drawCalls = drawCalls_;
     ++frameNumber_;
     if (frameNumber_ % kEvictCheckFrames == 0) evictUnused();
+}
+
+bool Gles2RenderBackend::getPixelGrid(Vec2& origin, Vec2& scale) const
+{
+    const Rect viewport = view_->getViewportRect();
+    const Size design = view_->getDesignResolutionSize();
+    if (design.width <= 0.0f || design.height <= 0.0f) return false;
+    // As restoreState hands them to glViewport: whole pixels.
+    origin = Vec2(std::trunc(viewport.origin.x), std::trunc(viewport.origin.y));
+    scale = Vec2(std::trunc(viewport.size.width) / design.width, std::trunc(viewport.size.height) / design.height);
+    return true;
 }
 
 double Gles2RenderBackend::getViewportPixels() const
@@ -261,7 +273,18 @@ bool Gles2RenderBackend::bindTexture(const DrawItem& item)
         glBindTexture(GL_TEXTURE_2D, handle);
         bound_->texture = handle;
     }
+    if (handle != 0) setFilter(handle, item.pixelExact);
     return true;
+}
+
+void Gles2RenderBackend::setFilter(uint32_t handle, bool nearest)
+{
+    bool& current = nearest_[handle];
+    if (current == nearest) return;
+    const GLint filter = nearest ? GL_NEAREST : GL_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    current = nearest;
 }
 
 void Gles2RenderBackend::bindProgram(const DrawItem& item)
@@ -332,6 +355,7 @@ uint32_t Gles2RenderBackend::uploadTexture(const Texture2D& texture)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    nearest_[handle] = false;
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texture.getPixelsWide(), texture.getPixelsHigh(), 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, pixels.data());
     trackTexture(handle, static_cast<uint64_t>(texture.getPixelsWide()) * texture.getPixelsHigh() * 4);
@@ -393,6 +417,7 @@ void Gles2RenderBackend::forgetTexture(uint32_t handle)
     counters_.liveTextureBytes -= known->second;
     textureBytes_.erase(known);
     lastDrawn_.erase(handle);
+    nearest_.erase(handle);
 }
 
 void Gles2RenderBackend::deleteTexture(uint32_t handle)

@@ -46,6 +46,7 @@ public:
     const Gles2Counters& getCounters() const { return counters_; }
     /// Pixels of the viewport, the unit "screens" of blended area are counted in.
     double getViewportPixels() const;
+    bool getPixelGrid(Vec2& origin, Vec2& scale) const override;
 
 private:
     struct BoundState;
@@ -56,6 +57,8 @@ private:
     void drawPrimitives(const Renderer& frame, const DrawItem& item);
     void restoreState();
     bool bindTexture(const DrawItem& item);
+    /// Nearest sampling for a pixel-exact batch, linear otherwise, on the bound texture.
+    void setFilter(uint32_t handle, bool nearest);
     void bindProgram(const DrawItem& item);
     void setVertexPointers(uint32_t firstQuad);
     void countPixels(const Renderer& frame, const DrawItem& item, bool blended);
@@ -76,6 +79,7 @@ private:
     std::unordered_map<uint32_t, const class Texture2D*> textures_;
     std::unordered_map<uint32_t, uint64_t> textureBytes_;  // GL texture name -> bytes on the GPU
     std::unordered_map<uint32_t, uint64_t> lastDrawn_;     // GL texture name -> frame number
+    std::unordered_map<uint32_t, bool> nearest_;           // GL texture name -> its filter is GL_NEAREST
     uint64_t frameNumber_ = 0;
     Gles2Counters counters_;
     std::unique_ptr<BoundState> bound_;
