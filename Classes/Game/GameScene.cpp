@@ -22,8 +22,10 @@
 #include "engine/action/ActionInstant.h"
 #include "engine/action/ActionInterval.h"
 #include "engine/assets/FileUtils.h"
+#include "engine/assets/TextureCache.h"
 #include "engine/core/Director.h"
 #include "engine/core/Transition.h"
+#include "engine/render/Texture2D.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Menu.h"
@@ -48,11 +50,26 @@ constexpr float kTitleFade = 0.8f;    // s
 constexpr int kBestPlaces = 3;
 constexpr int kLeaderboard = 1;
 const engine::Color3B kPressedGray(166, 166, 166);
+constexpr const char* kHelpTexture = "help_gameimage.png";
+// Everything a ride draws: on the GPU before the ride starts, and kept there through it.
+constexpr const char* kRideTextures[] = {"main_gameimage_1.png", "main_gameimage_2.png", "main_gameimage_load_1.png",
+                                         "main_gameimage_load_2.png", "main_gameimage_load_3.png"};
+
+void keepRideTexturesResident(bool kept)
+{
+    for (const char* name : kRideTextures) {
+        if (engine::Texture2D* texture = engine::TextureCache::getInstance()->getTextureForKey(name)) {
+            texture->keepResident(kept);
+        }
+    }
+}
 
 void clickSound() { SoundManager::getInstance()->playSound("SE_Enter.mp3", false, 1.0f, 0.0f, 1.0f); }
 }  // namespace
 
 GameScene* GameScene::sceneWithGameMode(GameMode mode) { return createWithGameMode(mode); }
+
+GameScene::~GameScene() { keepRideTexturesResident(false); }
 
 GameScene* GameScene::createWithGameMode(GameMode mode)
 {
@@ -62,6 +79,7 @@ GameScene* GameScene::createWithGameMode(GameMode mode)
 bool GameScene::initWithGameMode(GameMode mode)
 {
     if (!engine::Scene::init()) return false;
+    keepRideTexturesResident(true);
     gameMode_ = mode;
     score_ = 0;
     isGameStart_ = false;
@@ -168,6 +186,10 @@ void GameScene::gameStart()
 {
     for (int tag : {kTagTapToStart, kTagHelp, kTagDimmer}) {
         if (engine::Node* child = getChildByTag(tag)) removeChild(child, true);
+    }
+    // Not drawn again this ride: its GPU memory goes now, not when the backend notices.
+    if (engine::Texture2D* help = engine::TextureCache::getInstance()->getTextureForKey(kHelpTexture)) {
+        help->releaseGpuCopy();
     }
     if (GameLayer* layer = getGameLayer()) layer->gameStart();
     setPauseMenuEnabled(true);

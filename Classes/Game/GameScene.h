@@ -40,6 +40,7 @@ public:
 
     static GameScene* sceneWithGameMode(GameMode mode);
     static GameScene* createWithGameMode(GameMode mode);
+    ~GameScene() override;
     bool initWithGameMode(GameMode mode);
 
     void onEnter() override;

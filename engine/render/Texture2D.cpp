@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <utility>
 
@@ -14,6 +15,7 @@ namespace {
 uint32_t gNextTextureId = 1;
 void (*gBackendDeleter)(uint32_t) = nullptr;
 std::atomic<uint64_t> gHeldPixelBytes{0};
+std::vector<Texture2D*> gKeptResident;
 
 // A browser build without threads decodes on first use.
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
@@ -98,6 +100,7 @@ Texture2D* Texture2D::createDeferred(int width, int height, PixelSource source, 
 Texture2D::~Texture2D()
 {
     if (pending_.valid()) pending_.wait();
+    if (residentHolds_ > 0) gKeptResident.erase(std::find(gKeptResident.begin(), gKeptResident.end(), this));
     holdPixels({});
     regionsUploaded();
     if (backendHandle != 0 && gBackendDeleter) gBackendDeleter(backendHandle);
@@ -183,6 +186,35 @@ void Texture2D::prefetch() const
 {
     if (!gWorkerEnabled || !source_ || !pixels_.empty() || pending_.valid() || backendHandle != 0) return;
     pending_ = std::async(std::launch::async, &Texture2D::decodeWithOpacity, source_).share();
+}
+
+void Texture2D::releaseGpuCopy()
+{
+    if (backendHandle == 0 || !source_) return;
+    if (gBackendDeleter) gBackendDeleter(backendHandle);
+    backendHandle = 0;
+    backendDirty = true;
+}
+
+bool Texture2D::pixelsReady() const
+{
+    if (!pixels_.empty()) return true;
+    return pending_.valid() && pending_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+void Texture2D::keepResident(bool kept)
+{
+    if (kept) {
+        if (residentHolds_++ == 0) gKeptResident.push_back(this);
+        return;
+    }
+    if (residentHolds_ == 0) return;
+    if (--residentHolds_ == 0) gKeptResident.erase(std::find(gKeptResident.begin(), gKeptResident.end(), this));
+}
+
+const std::vector<Texture2D*>& Texture2D::keptResidentTextures()
+{
+    return gKeptResident;
 }
 
 void Texture2D::pixelsUploaded()

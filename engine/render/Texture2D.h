@@ -55,6 +55,19 @@ public:
     /// Starts decoding on the worker thread when pixels will be needed soon and none are held.
     /// Does nothing when the worker is off: the decode then happens in loadPixels.
     void prefetch() const;
+    /// True when loadPixels would not wait: pixels held, or the prefetch done.
+    bool pixelsReady() const;
+    /// Asks a drawing backend to have the texture on the GPU before it is first drawn (decoded
+    /// ahead on the worker, uploaded one a frame as soon as decoded) and to keep it there while
+    /// set, drawn or not: an upload in the middle of a ride costs a frame. Decodes nothing itself.
+    /// Calls nest (two scenes may want it across a transition): each true needs its false.
+    void keepResident(bool kept);
+    bool isKeptResident() const { return residentHolds_ > 0; }
+    /// The textures kept resident now, in the order they were asked for.
+    static const std::vector<Texture2D*>& keptResidentTextures();
+    /// Frees the GPU copy of a file texture now (a picture that leaves the screen for a while);
+    /// the next draw decodes and uploads it again. Memory textures keep theirs.
+    void releaseGpuCopy();
     /// Called by a backend once the pixels are on the GPU: drops them where they can be had again.
     void pixelsUploaded();
     /// False when the pixels are gone for good (a label's text, dropped after upload, that the
@@ -117,6 +130,7 @@ private:
     mutable Opacity opacity_;
     PixelSource source_;
     bool dropAfterUpload_ = false;
+    int residentHolds_ = 0;
     std::string key_;
     uint32_t id_ = 0;
 };

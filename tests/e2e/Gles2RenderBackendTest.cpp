@@ -406,6 +406,43 @@ TEST_F(Gles2DrawTest, FileTexturesDecodeOnFirstDrawDropTheirPixelsAndDrawOpaqueB
     TextureCache::getInstance()->removeTexture(texture);
 }
 
+// A texture kept resident goes up before its first draw (decoded on the worker meanwhile), stays
+// up while nothing draws it, and then draws without an upload; let go, it is evicted like any.
+TEST_F(Gles2DrawTest, TexturesKeptResidentUploadAheadAndStay)
+{
+    constexpr int kSide = 32;
+    const std::string file = scratchDir() + "resident.png";
+    std::vector<uint8_t> rgba(static_cast<std::size_t>(kSide) * kSide * 4, 255);
+    ASSERT_TRUE(Image::savePNG(file, kSide, kSide, rgba.data()));
+    Texture2D* texture = TextureCache::getInstance()->addImage(file);
+    ASSERT_NE(texture, nullptr);
+    const uint64_t bytes = static_cast<uint64_t>(kSide) * kSide * 4;
+    const uint64_t before = backend().getCounters().liveTextureBytes;
+    texture->keepResident(true);
+    texture->keepResident(true);  // a second scene wants it too
+    for (int frame = 0; frame < 600 && backend().getCounters().liveTextureBytes == before; ++frame) {
+        drawFrame();
+        SDL_Delay(1);
+    }
+    ASSERT_EQ(backend().getCounters().liveTextureBytes, before + bytes) << "never uploaded ahead";
+    texture->keepResident(false);
+    for (int frame = 0; frame < 240; ++frame) drawFrame();  // longer than an unused texture stays
+    EXPECT_EQ(backend().getCounters().liveTextureBytes, before + bytes) << "one hold is left";
+    const uint64_t uploaded = backend().getCounters().uploadedBytes;
+    addSprite(scene(), texture, Vec2(100, 100));
+    drawFrame();
+    EXPECT_EQ(backend().getCounters().uploadedBytes, uploaded) << "its first draw uploaded it again";
+    EXPECT_TRUE(near(pixel(100, 100), kWhite));
+
+    texture->keepResident(false);
+    texture->releaseGpuCopy();
+    EXPECT_EQ(backend().getCounters().liveTextureBytes, before);
+    drawFrame();
+    EXPECT_EQ(backend().getCounters().liveTextureBytes, before + bytes) << "drawn, it comes back";
+    EXPECT_TRUE(near(pixel(100, 100), kWhite));
+    TextureCache::getInstance()->removeTexture(texture);
+}
+
 TEST_F(Gles2DrawTest, ProgramThatDoesNotCompileIsLoggedOnceAndFallsBack)
 {
     LogCapture logs;

@@ -152,6 +152,7 @@ void Gles2RenderBackend::execute(const Renderer& frame)
         }
     }
     counters_.drawCalls = drawCalls_;
+    uploadAhead();
     ++frameNumber_;
     if (frameNumber_ % kEvictCheckFrames == 0) evictUnused();
 }
@@ -377,6 +378,30 @@ void Gles2RenderBackend::uploadRegions(Texture2D& texture)
         counters_.uploadedBytes += region.rgba.size();
     }
     texture.regionsUploaded();
+}
+
+bool Gles2RenderBackend::holds(const Texture2D& texture) const
+{
+    const auto known = textures_.find(texture.backendHandle);
+    return known != textures_.end() && known->second == &texture && !texture.backendDirty;
+}
+
+void Gles2RenderBackend::uploadAhead()
+{
+    for (Texture2D* texture : Texture2D::keptResidentTextures()) {
+        if (holds(*texture)) {
+            lastDrawn_[texture->backendHandle] = frameNumber_;
+            continue;
+        }
+        // Without a worker the decode happens here, still before the texture is needed.
+        if (!texture->pixelsReady() && Texture2D::isWorkerEnabled()) {
+            texture->prefetch();
+            continue;
+        }
+        uploadTexture(*texture);
+        // One a frame: a frame that uploads several atlases at once would stall.
+        return;
+    }
 }
 
 void Gles2RenderBackend::evictUnused()

@@ -65,6 +65,10 @@ private:
     void trackTexture(uint32_t handle, uint64_t bytes);
     void forgetTexture(uint32_t handle);
     void evictUnused();
+    /// Uploads one texture kept resident that is decoded but not on the GPU yet, and marks those
+    /// that are as drawn, so they are not evicted.
+    void uploadAhead();
+    bool holds(const class Texture2D& texture) const;
     uint32_t uploadTexture(const class Texture2D& texture);
     /// Copies a texture's pending regions into its GPU copy.
     void uploadRegions(class Texture2D& texture);
