@@ -34,6 +34,44 @@ void main()
 }
 )";
 
+constexpr const char* kTextureOverVertex = R"(
+attribute vec4 a_position;
+attribute vec4 a_color;
+attribute vec2 a_texCoord;
+attribute vec4 a_overColor;
+attribute vec2 a_overTexCoord;
+uniform mat4 u_MVPMatrix;
+varying lowp vec4 v_color;
+varying mediump vec2 v_texCoord;
+varying lowp vec4 v_overColor;
+varying mediump vec2 v_overTexCoord;
+void main()
+{
+    gl_Position = u_MVPMatrix * a_position;
+    v_color = a_color;
+    v_texCoord = a_texCoord;
+    v_overColor = a_overColor;
+    v_overTexCoord = a_overTexCoord;
+}
+)";
+
+// What drawing the lower picture and then blending the upper over it (ONE, ONE_MINUS_SRC_ALPHA) gives.
+constexpr const char* kTextureOverFragment = R"(
+precision mediump float;
+uniform sampler2D u_texture;
+uniform sampler2D u_overTexture;
+varying lowp vec4 v_color;
+varying mediump vec2 v_texCoord;
+varying lowp vec4 v_overColor;
+varying mediump vec2 v_overTexCoord;
+void main()
+{
+    vec4 below = v_color * texture2D(u_texture, v_texCoord);
+    vec4 above = v_overColor * texture2D(u_overTexture, v_overTexCoord);
+    gl_FragColor = above + below * (1.0 - above.a);
+}
+)";
+
 constexpr const char* kColorVertex = R"(
 attribute vec4 a_position;
 attribute vec4 a_color;
@@ -81,6 +119,8 @@ GLProgram* makeBuiltin(const char* vertex, const char* fragment)
     program->bindAttribLocation(GLProgram::ATTRIBUTE_NAME_POSITION, GLProgram::VERTEX_ATTRIB_POSITION);
     program->bindAttribLocation(GLProgram::ATTRIBUTE_NAME_COLOR, GLProgram::VERTEX_ATTRIB_COLOR);
     program->bindAttribLocation(GLProgram::ATTRIBUTE_NAME_TEX_COORD, GLProgram::VERTEX_ATTRIB_TEX_COORD);
+    program->bindAttribLocation(GLProgram::ATTRIBUTE_NAME_OVER_COLOR, GLProgram::VERTEX_ATTRIB_OVER_COLOR);
+    program->bindAttribLocation(GLProgram::ATTRIBUTE_NAME_OVER_TEX_COORD, GLProgram::VERTEX_ATTRIB_OVER_TEX_COORD);
     program->link();
     return program;
 }
@@ -114,9 +154,11 @@ GLProgram* GLProgram::getBuiltin(const std::string& name)
     static GLProgram* const textureColor = makeBuiltin(kTextureColorVertex, kTextureColorFragment);
     static GLProgram* const color = makeBuiltin(kColorVertex, kColorFragment);
     static GLProgram* const uniformColor = makeBuiltin(kUniformColorVertex, kUniformColorFragment);
+    static GLProgram* const textureOver = makeBuiltin(kTextureOverVertex, kTextureOverFragment);
     if (name == SHADER_POSITION_TEXTURE_COLOR) return textureColor;
     if (name == SHADER_POSITION_COLOR) return color;
     if (name == SHADER_POSITION_U_COLOR) return uniformColor;
+    if (name == SHADER_POSITION_TEXTURE_COLOR_OVER) return textureOver;
     log(LogPriority::Error, "GLProgram", "no built-in program named %s", name.c_str());
     return nullptr;
 }

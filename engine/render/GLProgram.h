@@ -17,14 +17,21 @@ public:
     static constexpr int VERTEX_ATTRIB_POSITION = 0;
     static constexpr int VERTEX_ATTRIB_COLOR = 1;
     static constexpr int VERTEX_ATTRIB_TEX_COORD = 2;
+    static constexpr const char* ATTRIBUTE_NAME_OVER_COLOR = "a_overColor";
+    static constexpr const char* ATTRIBUTE_NAME_OVER_TEX_COORD = "a_overTexCoord";
+    static constexpr int VERTEX_ATTRIB_OVER_COLOR = 3;
+    static constexpr int VERTEX_ATTRIB_OVER_TEX_COORD = 4;
     static constexpr const char* UNIFORM_NAME_MVP_MATRIX = "u_MVPMatrix";
     static constexpr const char* UNIFORM_NAME_SAMPLER = "u_texture";
+    static constexpr const char* UNIFORM_NAME_OVER_SAMPLER = "u_overTexture";  // texture unit 1
     static constexpr const char* UNIFORM_NAME_COLOR = "u_color";
 
     /// The programs every backend provides.
     static constexpr const char* SHADER_POSITION_TEXTURE_COLOR = "PositionTextureColor";
     static constexpr const char* SHADER_POSITION_COLOR = "PositionColor";
     static constexpr const char* SHADER_POSITION_U_COLOR = "Position_uColor";
+    /// A textured quad with a second one blended over it (premultiplied) in the same pass.
+    static constexpr const char* SHADER_POSITION_TEXTURE_COLOR_OVER = "PositionTextureColorOver";
 
     /// Reads the two source files through FileUtils; nullptr (and one log line) when either is missing.
     static GLProgram* createWithFilenames(const std::string& vertexFile, const std::string& fragmentFile);

@@ -287,10 +287,114 @@ void Renderer::dropCovered()
     vertices_.resize(kept * 4);
 }
 
+namespace {
+bool loneQuad(const DrawItem& item, const GLProgram* builtin)
+{
+    return item.kind == DrawItem::Kind::Quads && item.quadCount == 1 && item.texture && item.program == builtin &&
+           !item.overTexture;
+}
+
+// Whether none of a batch's quads reaches into the rectangle (looked at one by one: a picture's
+// soft top and bottom edges, in one batch, have bounds that span the picture).
+bool quadsOff(const DrawItem& item, const Vertex* vertices, float left, float bottom, float right, float top)
+{
+    constexpr uint32_t kMostQuads = 16;  // a longer batch is taken to touch it
+    if (item.kind != DrawItem::Kind::Quads || item.quadCount > kMostQuads) return false;
+    if (item.maxY <= bottom || item.minY >= top || item.maxX <= left || item.minX >= right) return true;
+    for (uint32_t q = 0; q < item.quadCount; ++q) {
+        const Vertex* v = vertices + static_cast<std::size_t>(item.firstQuad + q) * 4;
+        const float minX = std::min({v[0].x, v[1].x, v[2].x, v[3].x}), maxX = std::max({v[0].x, v[1].x, v[2].x, v[3].x});
+        const float minY = std::min({v[0].y, v[1].y, v[2].y, v[3].y}), maxY = std::max({v[0].y, v[1].y, v[2].y, v[3].y});
+        if (!(maxY <= bottom || minY >= top || maxX <= left || minX >= right)) return false;
+    }
+    return true;
+}
+
+// The part of an axis-aligned quad between heights `from` and `to`, its texture coordinates
+// following along its sides.
+void sliceQuad(const Vertex* q, float from, float to, Vertex out[4])
+{
+    const auto at = [](const Vertex& low, const Vertex& high, float y) {
+        const float t = (y - low.y) / (high.y - low.y);
+        return Vertex{low.x, y, low.color, lerpTo(low.u, high.u, t), lerpTo(low.v, high.v, t)};
+    };
+    out[0] = at(q[0], q[2], from);
+    out[1] = at(q[1], q[3], from);
+    out[2] = at(q[0], q[2], to);
+    out[3] = at(q[1], q[3], to);
+}
+}  // namespace
+
+void Renderer::fuseOverlays()
+{
+    // How many batches apart the two may be, as long as those between stay off the lower quad
+    // (its own soft edges, blended apart from its opaque rows): they draw the same after the pair.
+    constexpr std::size_t kLookAhead = 3;
+    static GLProgram* const fused = GLProgram::getBuiltin(GLProgram::SHADER_POSITION_TEXTURE_COLOR_OVER);
+    const GLProgram* builtin = defaultProgram(true);
+    std::vector<DrawItem>& out = fusedItems_;
+    out.clear();
+    bool fusedAny = false;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const DrawItem& below = items_[i];
+        out.push_back(below);
+        if (!loneQuad(below, builtin) || !(below.blend == BlendFunc::DISABLED)) continue;
+        const Vertex* a = vertices_.data() + static_cast<std::size_t>(below.firstQuad) * 4;
+        if (!axisAligned(a) || a[0].y >= a[2].y || a[0].x >= a[1].x) continue;
+        const float left = a[0].x, right = a[1].x, bottom = a[0].y, top = a[2].y;
+        std::size_t j = i + 1;
+        for (; j < items_.size() && j <= i + kLookAhead; ++j) {
+            const DrawItem& next = items_[j];
+            if (loneQuad(next, builtin) && next.blend == BlendFunc::ALPHA_PREMULTIPLIED) {
+                const Vertex* b = vertices_.data() + static_cast<std::size_t>(next.firstQuad) * 4;
+                // The upper quad spans the lower one's columns exactly and at least its rows.
+                if (axisAligned(b) && b[0].x == left && b[1].x == right && b[0].y <= bottom && b[2].y >= top) break;
+            }
+            if (!quadsOff(next, vertices_.data(), left, bottom, right, top)) {
+                j = items_.size();
+                break;
+            }
+        }
+        if (j >= items_.size() || j > i + kLookAhead) continue;
+        const DrawItem above = items_[j];
+        const Vertex* b = vertices_.data() + static_cast<std::size_t>(above.firstQuad) * 4;
+        const Vertex whole[4] = {b[0], b[1], b[2], b[3]};  // copied: the vertices grow below
+        DrawItem& pair = out.back();
+        pair.program = fused;
+        pair.overTexture = above.texture;
+        // One filter for both: nearest only where both map texels to pixels.
+        pair.pixelExact = below.pixelExact && above.pixelExact;
+        pair.overQuad = static_cast<uint32_t>(vertices_.size() / 4);
+        Vertex part[4];
+        sliceQuad(whole, bottom, top, part);
+        vertices_.insert(vertices_.end(), part, part + 4);
+        out.insert(out.end(), items_.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                   items_.begin() + static_cast<std::ptrdiff_t>(j));
+        // What the upper quad has beyond the lower one's rows stays blended, where it was drawn.
+        DrawItem rest = above;
+        rest.firstQuad = static_cast<uint32_t>(vertices_.size() / 4);
+        rest.quadCount = 0;
+        for (const auto& [from, to] : {std::pair{whole[0].y, bottom}, std::pair{top, whole[2].y}}) {
+            if (to <= from) continue;
+            sliceQuad(whole, from, to, part);
+            vertices_.insert(vertices_.end(), part, part + 4);
+            ++rest.quadCount;
+        }
+        if (rest.quadCount > 0) out.push_back(rest);
+        i = j;
+        fusedAny = true;
+    }
+    // Copied back, not swapped: the list keeps its storage from frame to frame.
+    if (fusedAny) items_.assign(out.begin(), out.end());
+}
+
 void Renderer::endFrame()
 {
     // Saves pixels, so only where there are any.
-    if (drawing_) dropCovered();
+    if (drawing_) {
+        dropCovered();
+        fuseOverlays();
+    }
     if (backend_) backend_->execute(*this);
 }
 

@@ -51,6 +51,11 @@ struct DrawItem {
     // same pixels as linear at a fraction of a software rasteriser's cost.
     bool pixelExact = false;
     bool keptExact = false;  // started by an exact quad that only joins its like
+    // A second picture blended over the batch's one quad in the same pass, where the two cover the
+    // same rectangle (a cross-fade): one unblended screen of two samples instead of an opaque and
+    // a blended screen. Its corners are the quad at overQuad in the frame's vertices.
+    const Texture2D* overTexture = nullptr;
+    uint32_t overQuad = 0;
     // Bounds of the batch's quads on the screen in design points, for moving later quads into it.
     float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
 };
@@ -130,6 +135,9 @@ private:
     /// Whether the quad maps screen pixel centres onto texel centres (see DrawItem::pixelExact).
     bool isPixelExact(const Texture2D& texture, const Vertex corners[4]) const;
 
+    /// Draws each blended quad that lies exactly over the opaque quad before it in one pass with it.
+    void fuseOverlays();
+
     /// Height up to which the opaque batch covers the screen from its bottom edge, or 0.
     float coveredFromBottom(const DrawItem& item) const;
     /// Leaves out what a later opaque batch covers: quads under it go, quads reaching into it
@@ -151,6 +159,7 @@ private:
     Vec2 pixelOrigin_;
     Vec2 pixelScale_;
     std::vector<DrawItem> items_;
+    std::vector<DrawItem> fusedItems_;  // kept between frames for its capacity
     std::vector<Vertex> vertices_;
     std::vector<CustomCommand> customs_;
     std::vector<PrimitiveCommand> primitives_;

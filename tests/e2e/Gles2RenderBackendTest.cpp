@@ -443,6 +443,43 @@ TEST_F(Gles2DrawTest, TexturesKeptResidentUploadAheadAndStay)
     TextureCache::getInstance()->removeTexture(texture);
 }
 
+// A picture fading in over an opaque one on the same rectangle (a scenery cross-fade) takes one
+// unblended pass with the pixels that blending it over the other gives.
+TEST_F(Gles2DrawTest, PictureFadingInOverAnOpaqueOneDrawsInOnePass)
+{
+    // Pictures from a source, as atlases are, whose opacity is known once decoded; tall enough
+    // to have opaque rows drawn unblended.
+    const auto picture = [](const Color4B& c) {
+        constexpr int kSide = 200;
+        return Texture2D::createDeferred(
+            kSide, kSide,
+            [c] {
+                std::vector<uint8_t> rgba;
+                for (int i = 0; i < kSide * kSide; ++i) rgba.insert(rgba.end(), {c.r, c.g, c.b, c.a});
+                return Texture2D::Pixels{kSide, kSide, std::move(rgba), {}};
+            },
+            "solid picture");
+    };
+    Texture2D* lower = picture(kRed);
+    Texture2D* upper = picture(kBlue);
+    ASSERT_FALSE(lower->loadPixels().empty());
+    ASSERT_FALSE(upper->loadPixels().empty());
+    addSprite(scene(), lower, Vec2(100, 100));
+    Sprite* over = addSprite(scene(), upper, Vec2(100, 100));
+    over->setOpacity(64);
+    drawFrame();
+    // The pair in one pass, the upper picture's rows beyond the lower one's opaque ones after it.
+    EXPECT_EQ(backend().getCounters().drawCalls, 3);
+    EXPECT_LT(backend().getCounters().blendedPixels, 0.1 * backend().getCounters().opaquePixels);
+    // blue * 64/255 + red * (1 - 64/255)
+    EXPECT_TRUE(near(pixel(100, 100), Color4B(170, 32, 80, 255), 1));
+    EXPECT_TRUE(near(pixel(100, 200), kBlack, 0)) << "outside the pair";
+
+    over->setOpacity(255);  // opaque: the upper one alone, as before
+    drawFrame();
+    EXPECT_TRUE(near(pixel(100, 100), kBlue, 0));
+}
+
 TEST_F(Gles2DrawTest, ProgramThatDoesNotCompileIsLoggedOnceAndFallsBack)
 {
     LogCapture logs;

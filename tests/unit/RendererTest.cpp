@@ -422,3 +422,82 @@ TEST_F(RendererTest, OnlyOpaqueOrLargePixelExactQuadsKeepApartFromTheirTexturesB
         }
     }
 }
+
+// A blended quad over the opaque one just before it, on its columns and at least its rows (a
+// cross-fade), is drawn in the same pass; what it has beyond those rows stays blended after it.
+TEST_F(RendererTest, BlendedQuadExactlyOverAnOpaqueOneJoinsItsPass)
+{
+    struct Case {
+        const char* name;
+        float overBottom, overTop;  // the upper quad's rows; the lower one's are 10 to 90
+        float overLeft;             // the lower one's columns start at 0
+        BlendFunc belowBlend;
+        float between;  // the height of a small quad of a third texture drawn between the two, or 0
+        bool pixels;   // the backend draws pixels
+        std::size_t items;
+        bool fused;
+    };
+    const Case cases[] = {
+        {"same rectangle", 10, 90, 0, BlendFunc::DISABLED, 0, true, 1, true},
+        {"taller: its ends stay blended", 0, 100, 0, BlendFunc::DISABLED, 0, true, 2, true},
+        {"shorter", 20, 80, 0, BlendFunc::DISABLED, 0, true, 2, false},
+        {"other columns", 10, 90, 1, BlendFunc::DISABLED, 0, true, 2, false},
+        {"lower one blended", 10, 90, 0, BlendFunc::ALPHA_PREMULTIPLIED, 0, true, 2, false},
+        {"something on it between", 10, 90, 0, BlendFunc::DISABLED, 50, true, 3, false},
+        {"something beside it between", 10, 90, 0, BlendFunc::DISABLED, 91, true, 2, true},
+        {"no pixels drawn", 10, 90, 0, BlendFunc::DISABLED, 0, false, 2, false},
+    };
+    const auto quad = [](float left, float bottom, float right, float top, uint8_t alpha) {
+        const Color4B color(alpha, alpha, alpha, alpha);
+        return std::array<Vertex, 4>{Vertex{left, bottom, color, 0.0f, 1.0f}, Vertex{right, bottom, color, 1.0f, 1.0f},
+                                     Vertex{left, top, color, 0.0f, 0.0f}, Vertex{right, top, color, 1.0f, 0.0f}};
+    };
+    NullRenderBackend headless;
+    Texture2D* third = makeTexture("third");
+    GLProgram* builtin = GLProgram::getBuiltin(GLProgram::SHADER_POSITION_TEXTURE_COLOR);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        renderer_.setBackend(c.pixels ? static_cast<RenderBackend*>(&backend_) : &headless);
+        renderer_.beginFrame(kDesign);
+        renderer_.addQuad(atlas_, builtin, c.belowBlend, quad(0, 10, 320, 90, 255).data());
+        if (c.between > 0.0f) {
+            renderer_.addQuad(third, builtin, BlendFunc::ALPHA_PREMULTIPLIED,
+                              quad(0, c.between, 5, c.between + 5, 255).data());
+        }
+        renderer_.addQuad(other_, builtin, BlendFunc::ALPHA_PREMULTIPLIED,
+                          quad(c.overLeft, c.overBottom, 320, c.overTop, 100).data());
+        renderer_.endFrame();
+        const auto& items = renderer_.getDrawItems();
+        ASSERT_EQ(items.size(), c.items);
+        EXPECT_EQ(items[0].overTexture, c.fused ? other_ : nullptr);
+        if (!c.fused) continue;
+        EXPECT_EQ(items[0].program, GLProgram::getBuiltin(GLProgram::SHADER_POSITION_TEXTURE_COLOR_OVER));
+        EXPECT_EQ(items[0].blend, BlendFunc::DISABLED);
+        const Vertex* below = &renderer_.getVertices()[items[0].firstQuad * 4];
+        const Vertex* over = &renderer_.getVertices()[items[0].overQuad * 4];
+        const float span = c.overTop - c.overBottom;
+        for (int corner = 0; corner < 4; ++corner) {
+            EXPECT_EQ(over[corner].x, below[corner].x);
+            EXPECT_EQ(over[corner].y, below[corner].y);
+            EXPECT_EQ(over[corner].color, Color4B(100, 100, 100, 100));
+            // v runs from 1 at the upper quad's bottom to 0 at its top.
+            EXPECT_FLOAT_EQ(over[corner].v, (c.overTop - below[corner].y) / span);
+        }
+        if (c.between > 0.0f) {
+            EXPECT_EQ(items[1].texture, third) << "drawn after the pair";
+        }
+        if (c.overBottom == 10.0f) continue;
+        const DrawItem& rest = items.back();
+        EXPECT_EQ(rest.texture, other_);
+        EXPECT_EQ(rest.blend, BlendFunc::ALPHA_PREMULTIPLIED);
+        ASSERT_EQ(rest.quadCount, 2u);
+        const Vertex* q = &renderer_.getVertices()[rest.firstQuad * 4];
+        const float rows[2][2] = {{c.overBottom, 10.0f}, {90.0f, c.overTop}};
+        for (int piece = 0; piece < 2; ++piece, q += 4) {
+            EXPECT_EQ(q[0].y, rows[piece][0]);
+            EXPECT_EQ(q[2].y, rows[piece][1]);
+            EXPECT_FLOAT_EQ(q[0].v, (c.overTop - q[0].y) / span);
+            EXPECT_FLOAT_EQ(q[2].v, (c.overTop - q[2].y) / span);
+        }
+    }
+}

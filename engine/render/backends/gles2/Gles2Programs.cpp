@@ -125,12 +125,16 @@ const Gles2Programs::Linked* Gles2Programs::compileAndLink(GLProgram* program)
     linked.position = glGetAttribLocation(handle, GLProgram::ATTRIBUTE_NAME_POSITION);
     linked.color = glGetAttribLocation(handle, GLProgram::ATTRIBUTE_NAME_COLOR);
     linked.texCoord = glGetAttribLocation(handle, GLProgram::ATTRIBUTE_NAME_TEX_COORD);
+    linked.overColor = glGetAttribLocation(handle, GLProgram::ATTRIBUTE_NAME_OVER_COLOR);
+    linked.overTexCoord = glGetAttribLocation(handle, GLProgram::ATTRIBUTE_NAME_OVER_TEX_COORD);
     linked.mvp = glGetUniformLocation(handle, GLProgram::UNIFORM_NAME_MVP_MATRIX);
     linked.sampler = glGetUniformLocation(handle, GLProgram::UNIFORM_NAME_SAMPLER);
     linked.uniformColor = glGetUniformLocation(handle, GLProgram::UNIFORM_NAME_COLOR);
     // Samplers never change unit and u_color starts opaque white; set both once.
     glUseProgram(handle);
     if (linked.sampler >= 0) glUniform1i(linked.sampler, 0);
+    const GLint overSampler = glGetUniformLocation(handle, GLProgram::UNIFORM_NAME_OVER_SAMPLER);
+    if (overSampler >= 0) glUniform1i(overSampler, 1);
     if (linked.uniformColor >= 0) glUniform4f(linked.uniformColor, 1.0f, 1.0f, 1.0f, 1.0f);
     return &bySource_.emplace(std::move(key), linked).first->second;
 }

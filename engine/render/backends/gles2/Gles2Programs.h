@@ -19,6 +19,8 @@ public:
         int position = -1;
         int color = -1;
         int texCoord = -1;
+        int overColor = -1;
+        int overTexCoord = -1;
         int mvp = -1;
         int sampler = -1;
         int uniformColor = -1;

@@ -90,7 +90,8 @@ GLProgram* defaultProgram(const DrawItem& item)
 struct Gles2RenderBackend::BoundState {
     GLuint program = kUnbound;
     const Gles2Programs::Linked* linked = nullptr;
-    GLuint texture = kUnbound;
+    GLuint texture = kUnbound;      // on unit 0
+    GLuint overTexture = kUnbound;  // on unit 1
     BlendFunc blend;
     bool blendKnown = false;
     bool blending = true;
@@ -235,6 +236,7 @@ void Gles2RenderBackend::restoreState()
 
 void Gles2RenderBackend::drawQuads(const Renderer& frame, const DrawItem& item)
 {
+    if (item.overTexture && !bindOverTexture(item)) return;
     if (!bindTexture(item)) return;
     bindProgram(item);
     if (!bound_->linked) return;
@@ -256,7 +258,7 @@ void Gles2RenderBackend::drawQuads(const Renderer& frame, const DrawItem& item)
     if (bound_->linked->mvp >= 0) glUniformMatrix4fv(bound_->linked->mvp, 1, GL_FALSE, frame.getProjection().m);
     for (uint32_t done = 0; done < item.quadCount; done += kMaxQuadsPerDraw) {
         const uint32_t count = std::min(kMaxQuadsPerDraw, item.quadCount - done);
-        setVertexPointers(item.firstQuad + done);
+        setVertexPointers(item.firstQuad + done, item.overQuad + done);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * kIndicesPerQuad), GL_UNSIGNED_SHORT, nullptr);
         ++drawCalls_;
         vertices_ += static_cast<int>(count * kVerticesPerQuad);
@@ -275,6 +277,21 @@ bool Gles2RenderBackend::bindTexture(const DrawItem& item)
         bound_->texture = handle;
     }
     if (handle != 0) setFilter(handle, item.pixelExact);
+    return true;
+}
+
+bool Gles2RenderBackend::bindOverTexture(const DrawItem& item)
+{
+    // Uploading binds on unit 0, which bindTexture sets right afterwards.
+    const GLuint handle = uploadTexture(*item.overTexture);
+    if (handle == 0) return false;
+    glActiveTexture(GL_TEXTURE1);
+    if (handle != bound_->overTexture) {
+        glBindTexture(GL_TEXTURE_2D, handle);
+        bound_->overTexture = handle;
+    }
+    setFilter(handle, item.pixelExact);
+    glActiveTexture(GL_TEXTURE0);
     return true;
 }
 
@@ -299,12 +316,14 @@ void Gles2RenderBackend::bindProgram(const DrawItem& item)
     bound_->linked = linked;
 }
 
-void Gles2RenderBackend::setVertexPointers(uint32_t firstQuad)
+void Gles2RenderBackend::setVertexPointers(uint32_t firstQuad, uint32_t overQuad)
 {
     const Gles2Programs::Linked& linked = *bound_->linked;
     // Pointing the arrays at the batch's first quad lets every batch use indices from 0.
     const std::size_t base = static_cast<std::size_t>(firstQuad) * kVerticesPerQuad * sizeof(Vertex);
     const auto at = [base](std::size_t offset) { return reinterpret_cast<const void*>(base + offset); };
+    const std::size_t overBase = static_cast<std::size_t>(overQuad) * kVerticesPerQuad * sizeof(Vertex);
+    const auto overAt = [overBase](std::size_t offset) { return reinterpret_cast<const void*>(overBase + offset); };
     uint32_t wanted = 0;
     if (linked.position >= 0) {
         glVertexAttribPointer(linked.position, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), at(offsetof(Vertex, x)));
@@ -317,6 +336,15 @@ void Gles2RenderBackend::setVertexPointers(uint32_t firstQuad)
     if (linked.texCoord >= 0) {
         glVertexAttribPointer(linked.texCoord, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), at(offsetof(Vertex, u)));
         wanted |= 1u << linked.texCoord;
+    }
+    if (linked.overColor >= 0) {
+        glVertexAttribPointer(linked.overColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                              overAt(offsetof(Vertex, color)));
+        wanted |= 1u << linked.overColor;
+    }
+    if (linked.overTexCoord >= 0) {
+        glVertexAttribPointer(linked.overTexCoord, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), overAt(offsetof(Vertex, u)));
+        wanted |= 1u << linked.overTexCoord;
     }
     const uint32_t changed = wanted ^ bound_->enabledAttributes;
     for (GLuint location = 0; changed >> location; ++location) {
@@ -443,6 +471,9 @@ void Gles2RenderBackend::forgetTexture(uint32_t handle)
     textureBytes_.erase(known);
     lastDrawn_.erase(handle);
     nearest_.erase(handle);
+    // GL unbinds a deleted texture, and a new one may get its name.
+    if (bound_->texture == handle) bound_->texture = kUnbound;
+    if (bound_->overTexture == handle) bound_->overTexture = kUnbound;
 }
 
 void Gles2RenderBackend::deleteTexture(uint32_t handle)

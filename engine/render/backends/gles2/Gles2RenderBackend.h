@@ -57,10 +57,13 @@ private:
     void drawPrimitives(const Renderer& frame, const DrawItem& item);
     void restoreState();
     bool bindTexture(const DrawItem& item);
+    /// The picture of a fused pair that goes over the batch's own, on texture unit 1.
+    bool bindOverTexture(const DrawItem& item);
     /// Nearest sampling for a pixel-exact batch, linear otherwise, on the bound texture.
     void setFilter(uint32_t handle, bool nearest);
     void bindProgram(const DrawItem& item);
-    void setVertexPointers(uint32_t firstQuad);
+    /// The arrays at the batch's quads; the over picture's colour and coordinates at its own quads.
+    void setVertexPointers(uint32_t firstQuad, uint32_t overQuad);
     void countPixels(const Renderer& frame, const DrawItem& item, bool blended);
     void trackTexture(uint32_t handle, uint64_t bytes);
     void forgetTexture(uint32_t handle);
