@@ -1,6 +1,7 @@
 #include "Game/GameLayer.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "engine/action/ActionInterval.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
+#include "engine/render/Texture2D.h"
 #include "engine/scene/Sprite.h"
 
 using engine::Vec2;
@@ -23,6 +25,9 @@ namespace {
 constexpr int kSets = 3;
 constexpr float kCrossFade = 2.0f;         // s
 constexpr long long kMetresPerScenery = 100;
+// The next set goes up to the GPU this far ahead of its fade: decoded on the worker, uploaded in
+// a frame of its own, seconds before the first frame that draws it.
+constexpr long long kSceneryLeadMetres = 10;
 const Vec2 kWorldPosition(80.0f, -50.0f);
 constexpr int kGhostZ = 4;  // in the world: behind the bicycle (5) and the road
 
@@ -84,7 +89,35 @@ bool GameLayer::init()
         addChild(background, kTagBackground1 + set - 1, kTagBackground1 + set - 1);
         backgrounds_.emplace_back(background);
     }
+    holdScenery(0, true);
     return true;
+}
+
+GameLayer::~GameLayer()
+{
+    for (int set = 0; set < kSets; ++set) holdScenery(set, false);
+}
+
+engine::Texture2D* GameLayer::getSceneryTexture(int set) const
+{
+    if (set < 0 || set >= static_cast<int>(backgrounds_.size())) return nullptr;
+    return backgrounds_[static_cast<std::size_t>(set)]->getTexture();
+}
+
+void GameLayer::holdScenery(int set, bool held)
+{
+    if (set < 0 || set >= kSets || heldScenery_[static_cast<std::size_t>(set)] == held) return;
+    engine::Texture2D* texture = getSceneryTexture(set);
+    if (!texture) return;
+    heldScenery_[static_cast<std::size_t>(set)] = held;
+    texture->keepResident(held);
+}
+
+void GameLayer::releaseScenery(int set)
+{
+    holdScenery(set, false);
+    // Not drawn again until its turn comes round: its GPU memory goes now, not when the backend notices.
+    if (engine::Texture2D* texture = getSceneryTexture(set)) texture->releaseGpuCopy();
 }
 
 void GameLayer::initBackgroundLayers()
@@ -142,7 +175,16 @@ void GameLayer::update(float /*dt*/)
     const float dx = world_->getScrollDelta().x;
     for (auto& band : farLayers_) band->setSpeed(-dx);
     for (auto& band : nearLayers_) band->setSpeed(-dx);
+    holdNextScenery();
     checkChangeBackground();
+}
+
+void GameLayer::holdNextScenery()
+{
+    GameScene* scene = getGameScene();
+    if (!scene || scene->getScore() < kMetresPerScenery * backgroundCounter_ - kSceneryLeadMetres) return;
+    // Sets cycle 1 -> 2 -> 3 -> 1: the one after change number N is set N + 1 (mod 3).
+    holdScenery(backgroundCounter_ % kSets, true);
 }
 
 void GameLayer::checkChangeBackground()
@@ -164,7 +206,9 @@ void GameLayer::checkChangeBackground()
         // fades on black, and its opaque part needs no blending.
         backgrounds_[std::min(in, out)]->setDrawnOnBlack(true);
         backgrounds_[std::max(in, out)]->setDrawnOnBlack(false);
-        fadeInFadeOutBackground(backgrounds_[in].get(), backgrounds_[out].get());
+        holdScenery(in, true);
+        // The bands fade out with the background, over the same frames: hidden, all three, when it ends.
+        fadeInFadeOutBackground(backgrounds_[in].get(), backgrounds_[out].get(), [this, out] { releaseScenery(out); });
     }
     if (out < static_cast<int>(farLayers_.size()) && in < static_cast<int>(farLayers_.size())) {
         fadeInFadeOutBackgroundLayers(farLayers_[in].get(), farLayers_[out].get());
@@ -174,11 +218,16 @@ void GameLayer::checkChangeBackground()
     }
 }
 
-void GameLayer::fadeInFadeOutBackground(engine::Node* in, engine::Node* out)
+void GameLayer::fadeInFadeOutBackground(engine::Node* in, engine::Node* out, std::function<void()> faded)
 {
     in->setVisible(true);
     in->runAction(engine::FadeIn::create(kCrossFade));
-    out->runAction(engine::Sequence::create(engine::FadeOut::create(kCrossFade), engine::Hide::create()));
+    if (faded) {
+        out->runAction(engine::Sequence::create(engine::FadeOut::create(kCrossFade), engine::Hide::create(),
+                                                engine::CallFunc::create(std::move(faded))));
+    } else {
+        out->runAction(engine::Sequence::create(engine::FadeOut::create(kCrossFade), engine::Hide::create()));
+    }
 }
 
 void GameLayer::fadeInFadeOutBackgroundLayers(engine::Node* in, engine::Node* out)

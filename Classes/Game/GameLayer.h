@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <functional>
 #include <vector>
 
 #include "Game/TouchDelegate.h"
@@ -15,6 +17,7 @@ class InputLayer;
 struct RunReplay;
 namespace engine {
 class Sprite;
+class Texture2D;
 }
 
 /// The body of the play screen: three backgrounds, six scenery bands, the world and the touch layer.
@@ -30,6 +33,7 @@ public:
 
     static GameLayer* create();
     bool init() override;
+    ~GameLayer() override;
 
     void gameStart();
     void gameEnd();
@@ -41,10 +45,15 @@ public:
     /// The best run's ghost, when ghosts are on and a best run is stored.
     GhostRider* getGhost() const { return ghost_; }
     int getBackgroundCounter() const { return backgroundCounter_; }
+    /// The texture of scenery set `set` (0-based): its background and both bands share it.
+    engine::Texture2D* getSceneryTexture(int set) const;
 
     void initBackgroundLayers();
+    /// Keeps the set that the next change brings in on the GPU, once the ride is close to it.
+    void holdNextScenery();
     void checkChangeBackground();
-    void fadeInFadeOutBackground(engine::Node* in, engine::Node* out);
+    /// `faded` runs once `out` has faded and is hidden.
+    void fadeInFadeOutBackground(engine::Node* in, engine::Node* out, std::function<void()> faded = {});
     void fadeInFadeOutBackgroundLayers(engine::Node* in, engine::Node* out);
 
     void changeTouchStatus(TouchStatus status) override;
@@ -57,6 +66,10 @@ private:
     GameLayer() = default;
     friend struct engine::AutoreleasedAccess;
     void addGhost(const RunReplay& best);
+    /// Keeps a set's texture on the GPU (uploaded ahead) or lets it go; each set is held once at most.
+    void holdScenery(int set, bool held);
+    /// Lets go of a set that has faded out and frees its GPU copy.
+    void releaseScenery(int set);
 
     engine::Size winSize_;
     engine::Vec2 center_;
@@ -66,4 +79,5 @@ private:
     std::vector<engine::RefPtr<BackMainBackLayer>> farLayers_;
     std::vector<engine::RefPtr<FrontMainBackLayer>> nearLayers_;
     int backgroundCounter_ = 1;
+    std::array<bool, 3> heldScenery_{};  // per set: kept resident by this layer
 };

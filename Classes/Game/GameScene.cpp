@@ -50,10 +50,11 @@ constexpr float kTitleFade = 0.8f;    // s
 constexpr int kBestPlaces = 3;
 constexpr int kLeaderboard = 1;
 const engine::Color3B kPressedGray(166, 166, 166);
-constexpr const char* kHelpTexture = "help_gameimage.png";
-// Everything a ride draws: on the GPU before the ride starts, and kept there through it.
-constexpr const char* kRideTextures[] = {"main_gameimage_1.png", "main_gameimage_2.png", "main_gameimage_load_1.png",
-                                         "main_gameimage_load_2.png", "main_gameimage_load_3.png"};
+// Drawn only before the ride: the help and the tap-to-start prompt.
+constexpr const char* kPromptTextures[] = {"help_gameimage.png", "main_gameimage_1.png"};
+// What every ride frame draws (road, bicycle, effects, score): on the GPU before the ride starts,
+// and kept there through it. The scenery sets come and go with the game layer.
+constexpr const char* kRideTextures[] = {"main_gameimage_2.png"};
 
 void keepRideTexturesResident(bool kept)
 {
@@ -187,9 +188,11 @@ void GameScene::gameStart()
     for (int tag : {kTagTapToStart, kTagHelp, kTagDimmer}) {
         if (engine::Node* child = getChildByTag(tag)) removeChild(child, true);
     }
-    // Not drawn again this ride: its GPU memory goes now, not when the backend notices.
-    if (engine::Texture2D* help = engine::TextureCache::getInstance()->getTextureForKey(kHelpTexture)) {
-        help->releaseGpuCopy();
+    // Not drawn again this ride: their GPU memory goes now, not when the backend notices.
+    for (const char* name : kPromptTextures) {
+        if (engine::Texture2D* prompt = engine::TextureCache::getInstance()->getTextureForKey(name)) {
+            prompt->releaseGpuCopy();
+        }
     }
     if (GameLayer* layer = getGameLayer()) layer->gameStart();
     setPauseMenuEnabled(true);

@@ -60,25 +60,25 @@ function pngSize(buf) {
   return { w: buf.readUInt32BE(16), h: buf.readUInt32BE(20) };
 }
 
-function framesOf(atlas, pngDir) {
-  if (atlas.frames) return atlas.frames;
-  const names = [];
+/// The atlas's pictures as files to pack: its named frames from pngDir, then the road pieces
+/// it takes from roadDir as far as they exist there.
+function filesOf(atlas, pngDir, roadDir) {
+  const files = (atlas.frames || []).map((f) => readPng(pngDir, f));
+  if (!atlas.roads) return files;
   for (let n = atlas.roads[0]; n <= atlas.roads[1]; n++) {
     const name = `main_road_${n}.png`;
-    if (fs.existsSync(path.join(pngDir, name))) names.push(name);
+    if (fs.existsSync(path.join(roadDir, name))) files.push(readPng(roadDir, name));
     else console.warn(`pack: ${name} is missing, left out`);
   }
-  return names;
+  return files;
 }
 
 async function packAtlas(name, atlas, pngDir, roadDir, outDir) {
-  const dir = atlas.frames ? pngDir : roadDir;
-  const frames = framesOf(atlas, dir);
-  if (frames.length === 0) {
+  const files = filesOf(atlas, pngDir, roadDir);
+  if (files.length === 0) {
     console.warn(`pack: ${name} has no frames, not written`);
     return null;
   }
-  const files = frames.map((f) => readPng(dir, f));
   for (const f of files) {
     const s = pngSize(f.contents);
     const need = 2 * (PADDING + EXTRUDE);
@@ -89,8 +89,8 @@ async function packAtlas(name, atlas, pngDir, roadDir, outDir) {
   const base = path.basename(name);
   const result = await packAsync(files, {
     textureName: base,
-    width: MAX_SIDE,
-    height: MAX_SIDE,
+    width: atlas.size ? atlas.size[0] : MAX_SIDE,
+    height: atlas.size ? atlas.size[1] : MAX_SIDE,
     // The packer's own extrude fills the ring with the picture's average colour on every
     // side, which shows as a faint box around each sprite once the texture is magnified.
     // It only reserves the space here; extrudeFrames writes the ring.
@@ -122,7 +122,7 @@ async function packAtlas(name, atlas, pngDir, roadDir, outDir) {
     fs.writeFileSync(path.join(target, base + ext), f.buffer);
   }
   const size = /<key>size<\/key>\s*<string>\{(\d+),(\d+)\}/.exec(plist);
-  return { name, frames: frames.length, size: `${size[1]}x${size[2]}` };
+  return { name, frames: files.length, size: `${size[1]}x${size[2]}` };
 }
 
 function numbers(text) {

@@ -9,6 +9,8 @@
 
 #include "Game/MainBackLayer.h"
 #include "PlayFixture.h"
+#include "engine/assets/TextureCache.h"
+#include "engine/render/Texture2D.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 
@@ -114,6 +116,65 @@ TEST_F(SceneryTest, EveryHundredMetresTheNextSetFadesInAndTheSetsCycle)
             }
         }
     }
+}
+
+TEST_F(SceneryTest, OnlyTheSetOnTheScreenAndTheOneComingNextAreKeptOnTheGpu)
+{
+    enterPlay();
+    std::array<engine::Texture2D*, 3> textures{};
+    for (int set = 1; set <= 3; ++set) {
+        SCOPED_TRACE(testing::Message() << "set " << set);
+        engine::Texture2D* texture = gameLayer()->getSceneryTexture(set - 1);
+        ASSERT_NE(texture, nullptr);
+        // A set's background and both bands draw from its texture alone, so holding it holds them all.
+        EXPECT_EQ(dynamic_cast<engine::Sprite*>(setNodes(set)[0])->getTexture(), texture);
+        for (int band = 1; band <= 2; ++band) {
+            for (const auto& strip : dynamic_cast<MainBackLayer*>(setNodes(set)[band])->getStrips()) {
+                EXPECT_EQ(strip->getTexture(), texture) << "band " << band;
+            }
+        }
+        for (int other = 0; other < set - 1; ++other) EXPECT_NE(textures[other], texture) << "shared with set " << other + 1;
+        textures[set - 1] = texture;
+    }
+    engine::Texture2D* ride = engine::TextureCache::getInstance()->getTextureForKey("main_gameimage_2.png");
+    ASSERT_NE(ride, nullptr);
+    const auto kept = [&] {
+        return std::array<bool, 3>{textures[0]->isKeptResident(), textures[1]->isKeptResident(),
+                                   textures[2]->isKeptResident()};
+    };
+    using Kept = std::array<bool, 3>;
+    const struct {
+        long long score;
+        Kept before;  // kept once the score is reached
+        Kept after;   // once the fade it starts, if any, is over
+    } cases[] = {
+        {0, {true, false, false}, {true, false, false}},    {89, {true, false, false}, {true, false, false}},
+        {90, {true, true, false}, {true, true, false}},     {100, {true, true, false}, {false, true, false}},
+        {189, {false, true, false}, {false, true, false}},  {190, {false, true, true}, {false, true, true}},
+        {200, {false, true, true}, {false, false, true}},   {290, {true, false, true}, {true, false, true}},
+        {300, {true, false, true}, {true, false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "score " << c.score);
+        scene_->setScore(c.score);
+        gameLayer()->holdNextScenery();
+        EXPECT_EQ(kept(), c.before);
+        const int counter = gameLayer()->getBackgroundCounter();
+        gameLayer()->checkChangeBackground();
+        if (gameLayer()->getBackgroundCounter() != counter) {
+            step(kFadeFrames - 1);
+            EXPECT_EQ(kept(), c.before) << "let go before the fade is over";
+            step(2);
+        }
+        EXPECT_EQ(kept(), c.after);
+        EXPECT_TRUE(ride->isKeptResident());
+    }
+    // The play screen gone, it holds nothing.
+    runScene(engine::Scene::create());
+    scene_ = nullptr;
+    step(2);
+    for (int set = 1; set <= 3; ++set) EXPECT_FALSE(textures[set - 1]->isKeptResident()) << "set " << set;
+    EXPECT_FALSE(ride->isKeptResident());
 }
 
 TEST_F(SceneryTest, TheRunLooksForTheChangeEveryFrameAndNotBefore)
