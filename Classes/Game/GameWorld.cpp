@@ -54,6 +54,9 @@ constexpr int kFirstPieces = 3;
 constexpr float kLayAheadViews = 1.5f;    // a piece is laid when the last one is closer than this
 constexpr float kFillHeight = 1136.0f;
 constexpr float kFillDrop = 1135.5f;
+// The earth under the road pictures shows nowhere that the bicycle, the ghost or a rock can reach:
+// drawn first, it leaves the bicycle and the road pieces after it side by side, one batch.
+constexpr int kFillZ = 3;
 constexpr int kRockFromMetres = 251;
 constexpr float kRockChancePercent = 10.0f;
 const engine::Color4B kEarth(129, 67, 0, 255);
@@ -420,7 +423,7 @@ engine::LayerColor* GameWorld::makeFill(RoadSprite* piece)
     const engine::Rect box = piece->getBoundingBox();
     auto* fill = engine::LayerColor::create(kEarth, box.size.width, kFillHeight);
     fill->setPosition(box.getMinX() - 0.5f, box.getMinY() - kFillDrop);
-    addChild(fill, kTagFill, kTagFill);
+    addChild(fill, kFillZ, kTagFill);
     return fill;
 }
 
