@@ -116,8 +116,10 @@ void GameLayer::holdScenery(int set, bool held)
 void GameLayer::releaseScenery(int set)
 {
     holdScenery(set, false);
-    // Not drawn again until its turn comes round: its GPU memory goes now, not when the backend notices.
-    if (engine::Texture2D* texture = getSceneryTexture(set)) texture->releaseGpuCopy();
+    // Not drawn again until its turn comes round: its GPU memory goes now, not when the backend
+    // notices; unless something else still holds the texture (another set packed with it).
+    engine::Texture2D* texture = getSceneryTexture(set);
+    if (texture && !texture->isKeptResident()) texture->releaseGpuCopy();
 }
 
 void GameLayer::initBackgroundLayers()
