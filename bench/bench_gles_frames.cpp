@@ -218,7 +218,8 @@ void BM_GlesGameRide(benchmark::State& state)
     Director* director = Director::getInstance();
     uint64_t frame = 0;
     int titleFrames = 0;
-    // One line per ride frame (work ms, blended screens, draw calls, bytes uploaded), for a closer look.
+    // One line per ride frame (work ms, blended screens, draw calls, bytes uploaded, texture bytes on the
+    // GPU), for a closer look.
     const char* logPath = std::getenv("ROLVENA_BENCH_FRAME_LOG");
     FILE* log = logPath ? std::fopen(logPath, "w") : nullptr;
     for (auto _ : state) {
@@ -232,9 +233,10 @@ void BM_GlesGameRide(benchmark::State& state)
             gRiding.add(stage.backend(), ms, uploadedBefore);
             const Gles2Counters& c = stage.backend().getCounters();
             if (log) {
-                std::fprintf(log, "%llu %.2f %.2f %d %llu\n", static_cast<unsigned long long>(frame), ms,
+                std::fprintf(log, "%llu %.2f %.2f %d %llu %llu\n", static_cast<unsigned long long>(frame), ms,
                              c.blendedPixels / stage.backend().getViewportPixels(), c.drawCalls,
-                             static_cast<unsigned long long>(c.uploadedBytes - uploadedBefore));
+                             static_cast<unsigned long long>(c.uploadedBytes - uploadedBefore),
+                             static_cast<unsigned long long>(c.liveTextureBytes));
             }
         }
         if (onTitle() && ++titleFrames > kTitleSettleFrames) gTitle.add(stage.backend(), ms, uploadedBefore);
