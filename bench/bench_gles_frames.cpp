@@ -54,6 +54,7 @@ struct ScreenFigures {
     uint64_t uploadedBytes = 0;  // textures and glyph regions sent to the GPU during these frames
     int uploadFrames = 0;
     std::vector<double> workMs;
+    std::vector<int> drawCalls;
 
     void add(const Gles2RenderBackend& backend, double ms, uint64_t uploadedBefore)
     {
@@ -69,6 +70,14 @@ struct ScreenFigures {
         maxBlendedScreens = std::max(maxBlendedScreens, screens);
         peakTextureBytes = std::max(peakTextureBytes, c.liveTextureBytes);
         workMs.push_back(ms);
+        drawCalls.push_back(c.drawCalls);
+    }
+    int medianDrawCalls() const
+    {
+        if (drawCalls.empty()) return 0;
+        std::vector<int> sorted = drawCalls;
+        std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+        return sorted[sorted.size() / 2];
     }
     double meanBlendedScreens() const { return frames ? blendedScreens / frames : 0.0; }
     double percentileMs(double p) const
@@ -271,7 +280,7 @@ int main(int argc, char** argv)
     std::printf("riding frames measured: %d, title frames: %d\n", gRiding.frames, gTitle.frames);
     std::printf("blended screens per frame: %.2f (most in one frame %.2f; title %.2f)\n",
                 gRiding.meanBlendedScreens(), gRiding.maxBlendedScreens, gTitle.meanBlendedScreens());
-    std::printf("draw calls per ride frame: %d\n", gRiding.maxDrawCalls);
+    std::printf("draw calls per ride frame: %d (most in one frame %d)\n", gRiding.medianDrawCalls(), gRiding.maxDrawCalls);
     std::printf("draw calls per title frame: %d\n", gTitle.maxDrawCalls);
     std::printf("decoded bytes before first frame: %llu\n", static_cast<unsigned long long>(gDecodedBeforeFirstFrame));
     std::printf("live texture bytes riding: %llu\n", static_cast<unsigned long long>(gRiding.peakTextureBytes));
