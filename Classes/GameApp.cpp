@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "Game/Object/GB2ShapeCache-x.h"
 #include "Game/GameScene.h"
 #include "Game/GhostTrack.h"
+#include "Game/Object/GB2ShapeCache-x.h"
 #include "Platform/NativeInterface.h"
-#include "Utils/SoundManager.h"
 #include "Screens/TitleLayer.h"
+#include "Utils/SoundManager.h"
 #include "engine/assets/FileUtils.h"
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/audio/AudioEngine.h"

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/assets/SpriteFrame.h"
 #include "engine/core/Director.h"
 #include "engine/render/Texture2D.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
-#include "engine/assets/SpriteFrame.h"
 
 class SpriteScene {
 public:
@@ -27,7 +27,8 @@ public:
         Scene* scene = Scene::create();
         for (int i = 0; i < kSpriteCount; ++i) {
             const Rect cell(static_cast<float>(i % kFrameCount * kFramePixels), 0.0f, kFramePixels, kFramePixels);
-            Sprite* sprite = Sprite::createWithSpriteFrame(SpriteFrame::create(atlas, cell, false, Vec2::ZERO, cell.size));
+            Sprite* sprite =
+                Sprite::createWithSpriteFrame(SpriteFrame::create(atlas, cell, false, Vec2::ZERO, cell.size));
             sprite->setPosition(column(i), static_cast<float>(i / 20) * 19.0f);
             sprite->setRotation(static_cast<float>(i % 36) * 10.0f);
             scene->addChild(sprite);
@@ -42,7 +43,8 @@ public:
     {
         // Back by a column's width now and then: the rows stay on the screen.
         offset_ = offset_ >= 15.5f ? 0.0f : offset_ + 0.5f;
-        for (std::size_t i = 0; i < sprites_.size(); ++i) sprites_[i]->setPositionX(column(static_cast<int>(i)) + offset_);
+        for (std::size_t i = 0; i < sprites_.size(); ++i)
+            sprites_[i]->setPositionX(column(static_cast<int>(i)) + offset_);
     }
 
 private:

@@ -3,9 +3,8 @@
 // (title, then a ride with the autopilot) with the peak memory after them. Times are the main
 // thread's; Mesa's software rasteriser works in threads of its own (two, unless LP_NUM_THREADS
 // says otherwise), and a ride frame's work time waits for them with glFinish.
-#include <benchmark/benchmark.h>
-
 #include <GLES2/gl2.h>
+#include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -16,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "GameApp.h"
 #include "Game/GameScene.h"
 #include "Game/ScreenPlayer.h"
+#include "GameApp.h"
 #include "Screens/TitleLayer.h"
-#include "engine/assets/Image.h"
 #include "SpriteScene.h"
 #include "engine/assets/FileUtils.h"
+#include "engine/assets/Image.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/backends/null/NullAudioEngine.h"
 #include "engine/core/Director.h"
@@ -278,9 +277,10 @@ int main(int argc, char** argv)
     std::printf("500 sprites: vertices per frame: %d\n", gSprites.vertices);
     std::printf("draw calls per frame: %d\n", gSprites.drawCalls);
     std::printf("riding frames measured: %d, title frames: %d\n", gRiding.frames, gTitle.frames);
-    std::printf("blended screens per frame: %.2f (most in one frame %.2f; title %.2f)\n",
-                gRiding.meanBlendedScreens(), gRiding.maxBlendedScreens, gTitle.meanBlendedScreens());
-    std::printf("draw calls per ride frame: %d (most in one frame %d)\n", gRiding.medianDrawCalls(), gRiding.maxDrawCalls);
+    std::printf("blended screens per frame: %.2f (most in one frame %.2f; title %.2f)\n", gRiding.meanBlendedScreens(),
+                gRiding.maxBlendedScreens, gTitle.meanBlendedScreens());
+    std::printf("draw calls per ride frame: %d (most in one frame %d)\n", gRiding.medianDrawCalls(),
+                gRiding.maxDrawCalls);
     std::printf("draw calls per title frame: %d\n", gTitle.maxDrawCalls);
     std::printf("decoded bytes before first frame: %llu\n", static_cast<unsigned long long>(gDecodedBeforeFirstFrame));
     std::printf("live texture bytes riding: %llu\n", static_cast<unsigned long long>(gRiding.peakTextureBytes));

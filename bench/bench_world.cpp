@@ -19,20 +19,20 @@
 #include <vector>
 
 #include "Game/Autopilot.h"
-#include "Game/Object/CarSprite.h"
-#include "Game/Object/GB2ShapeCache-x.h"
 #include "Game/GameLayer.h"
 #include "Game/GameScene.h"
 #include "Game/GameWorld.h"
 #include "Game/GhostRider.h"
 #include "Game/GhostTrack.h"
-#include "Utils/PrivateUserDefault.h"
-#include "Utils/RandomHelper.h"
+#include "Game/Object/CarSprite.h"
+#include "Game/Object/GB2ShapeCache-x.h"
+#include "Game/Object/RoadSprite.h"
 #include "Game/ReplayRider.h"
 #include "Game/RideViewBuilder.h"
-#include "Game/Object/RoadSprite.h"
-#include "Utils/RunArchive.h"
 #include "Game/ScreenPlayer.h"
+#include "Utils/PrivateUserDefault.h"
+#include "Utils/RandomHelper.h"
+#include "Utils/RunArchive.h"
 #include "Utils/SoundManager.h"
 #include "engine/assets/FileUtils.h"
 #include "engine/assets/SpriteFrameCache.h"
@@ -64,7 +64,7 @@ struct Totals {
 };
 Totals gTotals;
 Totals gGhostTotals;
-Totals gPlainTotals;  // the same rides without the ghost, in turns with them
+Totals gPlainTotals;                // the same rides without the ghost, in turns with them
 constexpr uint32_t kGhostSeed = 3;  // an expert run of well over a minute: the ghost rides every timed frame
 constexpr int kReplaySizeRuns = 5;
 struct ReplaySize {
@@ -320,7 +320,8 @@ void BM_ReplaySize(benchmark::State& state)
             gReplaySize.steps += replay.steps;
         }
     }
-    state.counters["bytes_per_minute"] = static_cast<double>(gReplaySize.bytes) * 3600.0 / static_cast<double>(gReplaySize.steps);
+    state.counters["bytes_per_minute"] =
+        static_cast<double>(gReplaySize.bytes) * 3600.0 / static_cast<double>(gReplaySize.steps);
 }
 BENCHMARK(BM_ReplaySize)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -456,17 +457,20 @@ int main(int argc, char** argv)
     const double frames = static_cast<double>(gTotals.frames);
     std::printf("world ride: %lld frames in %d runs, %.1f us per frame, %.1f us per physics step\n", gTotals.frames,
                 gTotals.runs, gTotals.frameSeconds / frames * 1e6, gTotals.stepSeconds / frames * 1e6);
-    std::printf("world ride: %.1f us per frame's update phase (input, actions, updates), %.1f us drawing and the rest\n",
-                gTotals.updateSeconds / frames * 1e6, (gTotals.frameSeconds - gTotals.updateSeconds) / frames * 1e6);
-    std::printf("whole frame (update and draw list) / physics step: %.2f\n", gTotals.frameSeconds / gTotals.stepSeconds);
+    std::printf(
+        "world ride: %.1f us per frame's update phase (input, actions, updates), %.1f us drawing and the rest\n",
+        gTotals.updateSeconds / frames * 1e6, (gTotals.frameSeconds - gTotals.updateSeconds) / frames * 1e6);
+    std::printf("whole frame (update and draw list) / physics step: %.2f\n",
+                gTotals.frameSeconds / gTotals.stepSeconds);
     if (gGhostTotals.frames > 0) {
         // Its track ridden ahead, a ride frame only looks the ghost's pose up; riding ahead is paid
         // on the screens before the ride, and shown here in full.
         const double ghostFrames = static_cast<double>(gGhostTotals.frames);
-        std::printf("ghost: %.1f us per frame more than without (a plain frame %.1f us), %lld ghost world steps in "
-                    "its %lld ride frames\n",
-                    (gGhostTotals.frameSeconds - gPlainTotals.frameSeconds) / ghostFrames * 1e6,
-                    gPlainTotals.frameSeconds / ghostFrames * 1e6, gGhostTotals.ghostSteps, gGhostTotals.frames);
+        std::printf(
+            "ghost: %.1f us per frame more than without (a plain frame %.1f us), %lld ghost world steps in "
+            "its %lld ride frames\n",
+            (gGhostTotals.frameSeconds - gPlainTotals.frameSeconds) / ghostFrames * 1e6,
+            gPlainTotals.frameSeconds / ghostFrames * 1e6, gGhostTotals.ghostSteps, gGhostTotals.frames);
         std::printf("ghost / no ghost: %.2f\n", gGhostTotals.frameSeconds / gPlainTotals.frameSeconds);
         if (gRideAhead.steps > 0) {
             const double minutes = static_cast<double>(gRideAhead.steps) / 3600.0;

@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include "Utils/PrivateUserDefault.h"
 #include "Game/ReplayRider.h"
-#include "Utils/RunArchive.h"
 #include "Game/RunReplay.h"
+#include "Utils/PrivateUserDefault.h"
+#include "Utils/RunArchive.h"
 
 bool verifyBestReplays(const std::function<void(const std::string& line)>& print)
 {

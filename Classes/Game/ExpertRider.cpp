@@ -68,8 +68,7 @@ bool ExpertRider::decide(const RideView& view)
         rockFlight_ = true;
         rockFlightFrames_ = 0;
     }
-    if (rockFlight_ && (++rockFlightFrames_ > 90 || (rockFlightFrames_ > 10 && view.rearOnGround)))
-        rockFlight_ = false;
+    if (rockFlight_ && (++rockFlightFrames_ > 90 || (rockFlightFrames_ > 10 && view.rearOnGround))) rockFlight_ = false;
     lastRock_ = view.rockAheadPt;
     bool down = wants(view);
     now_.advance(down, view);

@@ -23,7 +23,7 @@ using engine::Vec2;
 
 namespace {
 constexpr int kSets = 3;
-constexpr float kCrossFade = 2.0f;         // s
+constexpr float kCrossFade = 2.0f;  // s
 constexpr long long kMetresPerScenery = 100;
 // The next set goes up to the GPU this far ahead of its fade: decoded on the worker, uploaded in
 // a frame of its own, seconds before the first frame that draws it.
@@ -151,9 +151,15 @@ void GameLayer::addGhost(const RunReplay& best)
     if (ghost_) world_->addChild(ghost_, kGhostZ);
 }
 
-InputLayer* GameLayer::getInputLayer() const { return dynamic_cast<InputLayer*>(getChildByTag(kTagInput)); }
+InputLayer* GameLayer::getInputLayer() const
+{
+    return dynamic_cast<InputLayer*>(getChildByTag(kTagInput));
+}
 
-GameScene* GameLayer::getGameScene() const { return dynamic_cast<GameScene*>(getParent()); }
+GameScene* GameLayer::getGameScene() const
+{
+    return dynamic_cast<GameScene*>(getParent());
+}
 
 void GameLayer::gameStart()
 {
@@ -199,9 +205,18 @@ void GameLayer::checkChangeBackground()
     int out = 0;
     int in = 0;
     switch (backgroundCounter_ % kSets) {
-    case 2: out = 0; in = 1; break;
-    case 0: out = 1; in = 2; break;
-    default: out = 2; in = 0; break;
+    case 2:
+        out = 0;
+        in = 1;
+        break;
+    case 0:
+        out = 1;
+        in = 2;
+        break;
+    default:
+        out = 2;
+        in = 0;
+        break;
     }
     if (out < static_cast<int>(backgrounds_.size()) && in < static_cast<int>(backgrounds_.size())) {
         // The pictures cover the window and nothing is drawn before them: the lower of the two
@@ -244,9 +259,15 @@ void GameLayer::changeTouchStatus(TouchStatus status)
 
 void GameLayer::changeTouchMoved(Vec2 /*delta*/) {}
 
-void GameLayer::touchBegan(Vec2 point) { world_->touchBegan(point); }
+void GameLayer::touchBegan(Vec2 point)
+{
+    world_->touchBegan(point);
+}
 
-void GameLayer::touchMoved(Vec2 point) { world_->touchMoved(point); }
+void GameLayer::touchMoved(Vec2 point)
+{
+    world_->touchMoved(point);
+}
 
 void GameLayer::touchEnded(Vec2 point)
 {

@@ -18,7 +18,7 @@ struct RunReplay;
 namespace engine {
 class Sprite;
 class Texture2D;
-}
+}  // namespace engine
 
 /// The body of the play screen: three backgrounds, six scenery bands, the world and the touch layer.
 class GameLayer : public engine::Node, public TouchDelegate {
@@ -73,7 +73,7 @@ private:
 
     engine::Size winSize_;
     engine::Vec2 center_;
-    GameWorld* world_ = nullptr;  // a child
+    GameWorld* world_ = nullptr;   // a child
     GhostRider* ghost_ = nullptr;  // a child of the world's node
     std::vector<engine::RefPtr<engine::Sprite>> backgrounds_;
     std::vector<engine::RefPtr<BackMainBackLayer>> farLayers_;

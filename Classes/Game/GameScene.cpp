@@ -5,20 +5,20 @@
 #include <cstdio>
 
 #include "AppConstants.h"
-#include "Screens/ClearLayer.h"
 #include "Game/GameLayer.h"
-#include "Utils/GameViewHelper.h"
 #include "Game/GameWorld.h"
 #include "Game/GhostTrack.h"
 #include "Game/InputLayer.h"
-#include "Utils/MenuItemSpriteFrame.h"
 #include "Platform/NativeInterface.h"
+#include "Screens/ClearLayer.h"
 #include "Screens/PauseLayer.h"
+#include "Screens/ScreenHelpers.h"
+#include "Screens/TitleLayer.h"
+#include "Utils/GameViewHelper.h"
+#include "Utils/MenuItemSpriteFrame.h"
 #include "Utils/PrivateUserDefault.h"
 #include "Utils/RunArchive.h"
-#include "Screens/ScreenHelpers.h"
 #include "Utils/SoundManager.h"
-#include "Screens/TitleLayer.h"
 #include "engine/action/ActionInstant.h"
 #include "engine/action/ActionInterval.h"
 #include "engine/assets/FileUtils.h"
@@ -42,11 +42,11 @@ constexpr float kScoreLabelMarginX = 20.0f;
 constexpr float kPauseMenuX = 30.0f;
 constexpr uint8_t kDimmerAlpha = 128;
 constexpr float kWidePortraitScale = 0.9f;
-constexpr float kBlinkFade = 0.5f;  // s
-constexpr float kBlinkWait = 1.0f;  // s
-constexpr float kClearDelay = 2.0f;   // s between the crash and the result screen
-constexpr float kResultFade = 0.3f;   // s
-constexpr float kTitleFade = 0.8f;    // s
+constexpr float kBlinkFade = 0.5f;   // s
+constexpr float kBlinkWait = 1.0f;   // s
+constexpr float kClearDelay = 2.0f;  // s between the crash and the result screen
+constexpr float kResultFade = 0.3f;  // s
+constexpr float kTitleFade = 0.8f;   // s
 constexpr int kBestPlaces = 3;
 constexpr int kLeaderboard = 1;
 const engine::Color3B kPressedGray(166, 166, 166);
@@ -65,12 +65,21 @@ void keepRideTexturesResident(bool kept)
     }
 }
 
-void clickSound() { SoundManager::getInstance()->playSound("SE_Enter.mp3", false, 1.0f, 0.0f, 1.0f); }
+void clickSound()
+{
+    SoundManager::getInstance()->playSound("SE_Enter.mp3", false, 1.0f, 0.0f, 1.0f);
+}
 }  // namespace
 
-GameScene* GameScene::sceneWithGameMode(GameMode mode) { return createWithGameMode(mode); }
+GameScene* GameScene::sceneWithGameMode(GameMode mode)
+{
+    return createWithGameMode(mode);
+}
 
-GameScene::~GameScene() { keepRideTexturesResident(false); }
+GameScene::~GameScene()
+{
+    keepRideTexturesResident(false);
+}
 
 GameScene* GameScene::createWithGameMode(GameMode mode)
 {
@@ -102,8 +111,8 @@ bool GameScene::initWithGameMode(GameMode mode)
         addChild(label, kTagScoreLabel, kTagScoreLabel);
     }
 
-    MenuItemSpriteFrame* pause = MenuItemSpriteFrame::create(
-        "main_frame_pause.png", "main_frame_pause.png", [this](engine::Ref* sender) { pauseTouched(sender); });
+    MenuItemSpriteFrame* pause = MenuItemSpriteFrame::create("main_frame_pause.png", "main_frame_pause.png",
+                                                             [this](engine::Ref* sender) { pauseTouched(sender); });
     if (pause) {
         pause->setSelectedColor(kPressedGray);
         engine::Menu* menu = engine::Menu::create(pause);
@@ -133,7 +142,10 @@ void GameScene::onEnter()
     SoundManager::getInstance()->playBackgroundMusic("BGM_InGame.mp3", true);
 }
 
-GameLayer* GameScene::getGameLayer() const { return dynamic_cast<GameLayer*>(getChildByTag(kTagGameLayer)); }
+GameLayer* GameScene::getGameLayer() const
+{
+    return dynamic_cast<GameLayer*>(getChildByTag(kTagGameLayer));
+}
 
 InputLayer* GameScene::getInputLayer() const
 {
@@ -141,9 +153,15 @@ InputLayer* GameScene::getInputLayer() const
     return layer ? layer->getInputLayer() : nullptr;
 }
 
-engine::Label* GameScene::getScoreLabel() const { return dynamic_cast<engine::Label*>(getChildByTag(kTagScoreLabel)); }
+engine::Label* GameScene::getScoreLabel() const
+{
+    return dynamic_cast<engine::Label*>(getChildByTag(kTagScoreLabel));
+}
 
-engine::Menu* GameScene::getPauseMenu() const { return dynamic_cast<engine::Menu*>(getChildByTag(kTagPauseMenu)); }
+engine::Menu* GameScene::getPauseMenu() const
+{
+    return dynamic_cast<engine::Menu*>(getChildByTag(kTagPauseMenu));
+}
 
 void GameScene::setPauseMenuEnabled(bool enabled)
 {
@@ -177,9 +195,9 @@ void GameScene::gameTapStart()
         tap->setScale(scale);
         addChild(tap, kTagTapToStart, kTagTapToStart);
         using namespace engine;
-        tap->runAction(RepeatForever::create(Sequence::create(FadeIn::create(kBlinkFade), DelayTime::create(kBlinkWait),
-                                                              FadeOut::create(kBlinkFade),
-                                                              DelayTime::create(kBlinkWait))));
+        tap->runAction(
+            RepeatForever::create(Sequence::create(FadeIn::create(kBlinkFade), DelayTime::create(kBlinkWait),
+                                                   FadeOut::create(kBlinkFade), DelayTime::create(kBlinkWait))));
     }
 }
 
@@ -274,7 +292,8 @@ bool GameScene::insertBestScore(GameMode mode, long long score, int run)
     std::array<Place, kBestPlaces> list{};
     for (int place = 1; place <= kBestPlaces; ++place)
         list[place - 1] = {getBestPoint(mode, place), withRuns ? RunArchive::getBestRun(place) : 0};
-    const auto at = std::find_if(list.begin(), list.end(), [score](const Place& best) { return best.distance < score; });
+    const auto at =
+        std::find_if(list.begin(), list.end(), [score](const Place& best) { return best.distance < score; });
     if (at == list.end()) return false;
     std::move_backward(at, list.end() - 1, list.end());
     *at = {score, run};
@@ -297,7 +316,10 @@ void GameScene::pauseGame(bool flag)
     SoundManager::getInstance()->pauseBackgroundMusic();
 }
 
-void GameScene::pauseTouched(engine::Ref* /*sender*/) { pauseGame(false); }
+void GameScene::pauseTouched(engine::Ref* /*sender*/)
+{
+    pauseGame(false);
+}
 
 void GameScene::restartTouched()
 {

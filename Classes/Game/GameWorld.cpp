@@ -4,20 +4,20 @@
 #include <chrono>
 #include <string>
 
+#include "Game/GameLayer.h"
+#include "Game/GameScene.h"
 #include "Game/Object/B2DebugDrawLayer.h"
 #include "Game/Object/CarSprite.h"
 #include "Game/Object/GB2ShapeCache-x.h"
-#include "Game/GameLayer.h"
-#include "Game/GameScene.h"
 #include "Game/Object/ItemSprite.h"
 #include "Game/Object/MyContactListener.h"
 #include "Game/Object/PhysicsScale.h"
+#include "Game/Object/RoadSprite.h"
+#include "Game/Object/WorldTags.h"
+#include "Game/RoadSurface.h"
 #include "Utils/PrivateUserDefault.h"
 #include "Utils/RandomHelper.h"
-#include "Game/Object/RoadSprite.h"
-#include "Game/RoadSurface.h"
 #include "Utils/SoundManager.h"
-#include "Game/Object/WorldTags.h"
 #include "engine/action/ActionEase.h"
 #include "engine/action/ActionInterval.h"
 #include "engine/base/Check.h"
@@ -32,26 +32,26 @@ namespace {
 constexpr float kStep = 1.0f / 60.0f;  // s, whatever the frame time
 constexpr int kVelocityIterations = 8;
 constexpr int kPositionIterations = 1;
-constexpr float kGravity = -10.0f;            // m/s^2
-constexpr float kTipOverRotation = -89.0f;    // degrees
+constexpr float kGravity = -10.0f;          // m/s^2
+constexpr float kTipOverRotation = -89.0f;  // degrees
 constexpr float kPointsPerScoreMetre = 80.0f;
 constexpr float kRockThrowX = 15.0f;  // m/s, rear wheel
 constexpr float kRockThrowY = 25.0f;
 constexpr float kStartBlockHalfWidth = 1.5f;  // m
 constexpr float kStartBlockHalfHeight = 1.0f;
-constexpr float kStartBlockX = -3.125f;       // m
-constexpr float kStartBlockLift = 30.0f;      // points above the first piece's top
+constexpr float kStartBlockX = -3.125f;   // m
+constexpr float kStartBlockLift = 30.0f;  // points above the first piece's top
 constexpr float kStartBlockFriction = 0.9f;
-constexpr float kStartRoadX = -319.5f;        // points
-constexpr float kRoadHeightRatio = 0.3f;      // of the view height
-constexpr float kMarkerLift = 50.0f;          // points above the view height
+constexpr float kStartRoadX = -319.5f;    // points
+constexpr float kRoadHeightRatio = 0.3f;  // of the view height
+constexpr float kMarkerLift = 50.0f;      // points above the view height
 constexpr float kMarkerSignDrop = 100.0f;
 constexpr float kMarkerStarLift = 22.5f;
 constexpr int kDebugOverlayZ = 10000;  // above every other child, the crash smoke included
 
 // Road stream.
 constexpr int kFirstPieces = 3;
-constexpr float kLayAheadViews = 1.5f;    // a piece is laid when the last one is closer than this
+constexpr float kLayAheadViews = 1.5f;  // a piece is laid when the last one is closer than this
 constexpr float kFillHeight = 1136.0f;
 constexpr float kFillDrop = 1135.5f;
 // The earth under the road pictures shows nowhere that the bicycle, the ghost or a rock can reach:
@@ -88,7 +88,10 @@ void GameWorld::setDevSwitches(const DevSwitches& switches)
     if (switches.forcedPiece < 1 || switches.forcedPiece > 30) devSwitches().forcedPiece = 0;
 }
 
-const GameWorld::DevSwitches& GameWorld::getDevSwitches() { return devSwitches(); }
+const GameWorld::DevSwitches& GameWorld::getDevSwitches()
+{
+    return devSwitches();
+}
 
 GameWorld* GameWorld::createWorld(float carScale, float unused)
 {
@@ -191,10 +194,10 @@ void GameWorld::addBestMarker()
         star->setPosition(p.x, p.y + kMarkerStarLift);
         addChild(star, kTagBestMarker, kTagBestMarker);
         using namespace engine;
-        star->runAction(RepeatForever::create(Sequence::create(
-            Spawn::create(EaseOut::create(ScaleTo::create(0.15f, 0.8f), 0.3f), FadeOut::create(0.15f)),
-            Spawn::create(EaseIn::create(ScaleTo::create(0.3f, 1.2f), 0.3f), FadeIn::create(0.15f)),
-            EaseInOut::create(ScaleTo::create(0.3f, 1.0f), 0.3f))));
+        star->runAction(RepeatForever::create(
+            Sequence::create(Spawn::create(EaseOut::create(ScaleTo::create(0.15f, 0.8f), 0.3f), FadeOut::create(0.15f)),
+                             Spawn::create(EaseIn::create(ScaleTo::create(0.3f, 1.2f), 0.3f), FadeIn::create(0.15f)),
+                             EaseInOut::create(ScaleTo::create(0.3f, 1.0f), 0.3f))));
     }
 }
 
@@ -222,10 +225,19 @@ void GameWorld::initStartPoint()
     startFill = makeFill(startRoad);
 }
 
-float GameWorld::getViewLift() const { return (winSize.height - kRideHeight) * kRoadHeightRatio; }
+float GameWorld::getViewLift() const
+{
+    return (winSize.height - kRideHeight) * kRoadHeightRatio;
+}
 
-void GameWorld::onEnter() { engine::Node::onEnter(); }
-void GameWorld::onExit() { engine::Node::onExit(); }
+void GameWorld::onEnter()
+{
+    engine::Node::onEnter();
+}
+void GameWorld::onExit()
+{
+    engine::Node::onExit();
+}
 
 GameScene* GameWorld::getGameScene() const
 {
@@ -239,7 +251,10 @@ long long GameWorld::currentScore() const
     return scene ? scene->getScore() : metres;
 }
 
-void GameWorld::gas() { car->gas(); }
+void GameWorld::gas()
+{
+    car->gas();
+}
 
 void GameWorld::update(float /*dt*/)
 {
@@ -330,7 +345,8 @@ bool GameWorld::frameTouchesRoad() const
         const engine::Node* a = nodeOf(contact.fixtureA->GetBody());
         const engine::Node* b = nodeOf(contact.fixtureB->GetBody());
         if (!a || !b) continue;
-        if ((a->getTag() == kTagCar && b->getTag() == kTagRoad) || (a->getTag() == kTagRoad && b->getTag() == kTagCar)) {
+        if ((a->getTag() == kTagCar && b->getTag() == kTagRoad) ||
+            (a->getTag() == kTagRoad && b->getTag() == kTagCar)) {
             return true;
         }
     }
@@ -427,7 +443,10 @@ engine::LayerColor* GameWorld::makeFill(RoadSprite* piece)
     return fill;
 }
 
-void GameWorld::addFill(RoadSprite* piece) { fills.push_back(makeFill(piece)); }
+void GameWorld::addFill(RoadSprite* piece)
+{
+    fills.push_back(makeFill(piece));
+}
 
 void GameWorld::layPiece(RoadSprite* piece, Vec2 s, Vec2 e)
 {
@@ -517,9 +536,18 @@ int GameWorld::getRandomRoad()
     return r <= 30 ? getNormalGroup() : getHardGroup();
 }
 
-int GameWorld::getEasyGroup() { return RandomHelper::getRandInt(1, 10); }
-int GameWorld::getNormalGroup() { return RandomHelper::getRandInt(11, 20); }
-int GameWorld::getHardGroup() { return RandomHelper::getRandInt(21, 30); }
+int GameWorld::getEasyGroup()
+{
+    return RandomHelper::getRandInt(1, 10);
+}
+int GameWorld::getNormalGroup()
+{
+    return RandomHelper::getRandInt(11, 20);
+}
+int GameWorld::getHardGroup()
+{
+    return RandomHelper::getRandInt(21, 30);
+}
 
 bool GameWorld::isSetItemInRoad(int /*id*/)
 {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "Utils/RandomHelper.h"
 #include "Game/RunReplay.h"
+#include "Utils/RandomHelper.h"
 #include "engine/base/MathTypes.h"
 #include "engine/scene/Node.h"
 
@@ -128,7 +128,7 @@ private:
     engine::Vec2 lastCarPos;
     b2World* world = nullptr;
     CarSprite* car = nullptr;
-    std::vector<RoadSprite*> roads;         // children of this node
+    std::vector<RoadSprite*> roads;          // children of this node
     std::vector<engine::LayerColor*> fills;  // children of this node; null in a ride (never drawn)
     std::vector<ItemSprite*> items;          // children of this node
     std::unique_ptr<MyContactListener> contactListener;

@@ -70,8 +70,14 @@ void GhostRider::showStep(uint32_t step)
     place(frontWheel_, pose->frontWheel, pictures.frontWheel);
 }
 
-bool GhostRider::isEnabled() { return gEnabledForLaunch || getStoredChoice(); }
-void GhostRider::setEnabledForLaunch(bool enabled) { gEnabledForLaunch = enabled; }
+bool GhostRider::isEnabled()
+{
+    return gEnabledForLaunch || getStoredChoice();
+}
+void GhostRider::setEnabledForLaunch(bool enabled)
+{
+    gEnabledForLaunch = enabled;
+}
 
 void GhostRider::setStoredChoice(bool enabled)
 {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "Game/Object/CarSprite.h"
 #include "Game/GameWorld.h"
 #include "Game/GhostRider.h"
+#include "Game/Object/CarSprite.h"
 #include "Game/ReplayRider.h"
 #include "Utils/RunArchive.h"
 #include "engine/assets/SpriteFrame.h"
@@ -41,7 +41,10 @@ GhostTrack::GhostTrack(const RunReplay& replay) : replay_(replay), rider_(std::m
 
 GhostTrack::~GhostTrack() = default;
 
-bool GhostTrack::isRiddenOut() const { return !valid_ || crashStep_ || steps_ >= stepLimit_; }
+bool GhostTrack::isRiddenOut() const
+{
+    return !valid_ || crashStep_ || steps_ >= stepLimit_;
+}
 
 void GhostTrack::stepOnce()
 {
@@ -124,9 +127,15 @@ void GhostTrack::chooseBest()
     }
 }
 
-GhostTrack* GhostTrack::current() { return launchTrack().get(); }
+GhostTrack* GhostTrack::current()
+{
+    return launchTrack().get();
+}
 
-void GhostTrack::clear() { launchTrack().reset(); }
+void GhostTrack::clear()
+{
+    launchTrack().reset();
+}
 
 void GhostTrack::rideAheadCurrent(std::chrono::nanoseconds budget)
 {

@@ -101,8 +101,8 @@ private:
     bool valid_ = false;
     uint32_t steps_ = 0;
     uint64_t stepLimit_ = 0;
-    std::vector<Pose> poses_;  // after 0, 1, 2 ... steps, up to the step before the crash
-    std::vector<PicturesFrom> pictures_;  // from which step on the sprites show which pictures
+    std::vector<Pose> poses_;                                // after 0, 1, 2 ... steps, up to the step before the crash
+    std::vector<PicturesFrom> pictures_;                     // from which step on the sprites show which pictures
     std::vector<engine::RefPtr<engine::SpriteFrame>> held_;  // keeps the pictures above alive
     std::optional<uint32_t> crashStep_;
     float scale_ = 1.0f;

@@ -2,11 +2,11 @@
 
 #include "Game/GameScene.h"
 #include "Screens/ScreenHelpers.h"
-#include "engine/platform/GLView.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListener.h"
 #include "engine/core/Touch.h"
+#include "engine/platform/GLView.h"
 
 using engine::Vec2;
 
@@ -15,7 +15,10 @@ InputLayer* InputLayer::create()
     return engine::createAutoreleased<InputLayer>();
 }
 
-InputLayer::~InputLayer() { setTouchEnabled(false); }
+InputLayer::~InputLayer()
+{
+    setTouchEnabled(false);
+}
 
 bool InputLayer::init()
 {

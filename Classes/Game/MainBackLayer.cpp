@@ -59,6 +59,12 @@ void MainBackLayer::update(float /*dt*/)
     }
 }
 
-BackMainBackLayer* BackMainBackLayer::createLayer(int set) { return engine::createAutoreleased<BackMainBackLayer>(set); }
+BackMainBackLayer* BackMainBackLayer::createLayer(int set)
+{
+    return engine::createAutoreleased<BackMainBackLayer>(set);
+}
 
-FrontMainBackLayer* FrontMainBackLayer::createLayer(int set) { return engine::createAutoreleased<FrontMainBackLayer>(set); }
+FrontMainBackLayer* FrontMainBackLayer::createLayer(int set)
+{
+    return engine::createAutoreleased<FrontMainBackLayer>(set);
+}

@@ -31,7 +31,7 @@ protected:
     const char* framePattern_;
     float factor_;
     int set_ = 1;
-    float speed_ = 0.0f;  // points per frame; negative moves left
+    float speed_ = 0.0f;                                  // points per frame; negative moves left
     std::vector<engine::RefPtr<engine::Sprite>> strips_;  // left to right
 };
 

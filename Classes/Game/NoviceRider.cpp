@@ -9,10 +9,10 @@ using namespace rider;
 
 namespace {
 
-constexpr int kNoviceDelayFrames = 10;       // sees the screen this late
-constexpr float kNoviceTimingSd = 3.0f;      // frames, spread of each switch
-constexpr float kNoviceDriftDeg = 4.0f;      // its idea of the angle wanders this much over a second
-constexpr int kNoviceMinHold = 4;            // frames a press or release lasts at least
+constexpr int kNoviceDelayFrames = 10;   // sees the screen this late
+constexpr float kNoviceTimingSd = 3.0f;  // frames, spread of each switch
+constexpr float kNoviceDriftDeg = 4.0f;  // its idea of the angle wanders this much over a second
+constexpr int kNoviceMinHold = 4;        // frames a press or release lasts at least
 constexpr float kNoviceCruiseDeg = 34.0f;
 constexpr float kNoviceGain = 3.0f;          // its wanted turn rate per radian of error, 1/s
 constexpr float kNoviceFeel = 0.8f;          // how much of its rate it expects the frame to follow
@@ -34,7 +34,8 @@ bool NoviceRider::wants(const RideView& late, float predictedAngle, float rate) 
     if (predictedAngle > kSafetyDeg) return false;
     float rise = 0.0f;
     for (int i = 0; i + 1 < 4; ++i)
-        rise = std::max(rise, engine::simmath::atan2(late.aheadPt[i + 1] - late.aheadPt[i], RideView::kAheadStepPt) * kDegPerRad);
+        rise = std::max(
+            rise, engine::simmath::atan2(late.aheadPt[i + 1] - late.aheadPt[i], RideView::kAheadStepPt) * kDegPerRad);
     float error = (kNoviceCruiseDeg + rise - predictedAngle) / kDegPerRad;
     return rate < std::clamp(kNoviceGain * error, -kMaxTurn, kMaxTurn);
 }

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "Game/Object/CarSprite.h"
 #include "Game/GameWorld.h"
+#include "Game/Object/CarSprite.h"
 
 namespace {
 constexpr float kStep = 1.0f / 60.0f;
@@ -27,7 +27,10 @@ ReplayRider::~ReplayRider()
     if (world_) world_->release();
 }
 
-bool ReplayRider::hasCrashed() const { return !world_ || world_->getCar()->getIsDead(); }
+bool ReplayRider::hasCrashed() const
+{
+    return !world_ || world_->getCar()->getIsDead();
+}
 
 void ReplayRider::step()
 {
@@ -39,7 +42,10 @@ void ReplayRider::step()
     world_->update(kStep);
 }
 
-uint64_t ReplayRider::getStepLimit() const { return static_cast<uint64_t>(replay_.steps) + kOvertimeSteps; }
+uint64_t ReplayRider::getStepLimit() const
+{
+    return static_cast<uint64_t>(replay_.steps) + kOvertimeSteps;
+}
 
 void ReplayRider::rideToEnd()
 {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "Game/Object/CarSprite.h"
 #include "Game/GameWorld.h"
+#include "Game/Object/CarSprite.h"
 #include "Game/Object/ItemSprite.h"
 #include "Game/Object/MyContactListener.h"
 #include "Game/Object/PhysicsScale.h"

@@ -11,8 +11,8 @@ namespace {
 
 // The control as the game applies it, which a player learns.
 constexpr BicycleDef kBicycle;
-constexpr float kControlStep = kBicycle.controlStep;         // rad/s per frame while held or released
-constexpr float kStartVelocity = kBicycle.touchStartRate;    // rad/s at each touch before the wheelie
+constexpr float kControlStep = kBicycle.controlStep;       // rad/s per frame while held or released
+constexpr float kStartVelocity = kBicycle.touchStartRate;  // rad/s at each touch before the wheelie
 constexpr float kReleaseFloor = kBicycle.releaseMinRate;
 constexpr float kNoReturnDeg = -kBicycle.releaseMaxTiltDeg;  // nose-up; past it a release no longer lowers the rate
 
@@ -32,7 +32,10 @@ void ControlFeel::advance(bool press, const RideView& view)
     down = press;
 }
 
-int firstPressFrame(std::mt19937& rng) { return 20 + static_cast<int>(rng() % 40u); }
+int firstPressFrame(std::mt19937& rng)
+{
+    return 20 + static_cast<int>(rng() % 40u);
+}
 
 float normalDraw(std::mt19937& rng)
 {

@@ -6,8 +6,8 @@
 
 class RoadSprite;
 
-constexpr float kPieceWidth = 640.0f;   // points, a road piece's picture and shape
-constexpr float kPieceOverlap = 1.0f;   // points by which a piece starts before the last one ends
+constexpr float kPieceWidth = 640.0f;  // points, a road piece's picture and shape
+constexpr float kPieceOverlap = 1.0f;  // points by which a piece starts before the last one ends
 
 /// The top edge of a road piece as its shape file draws it, in points from the piece's bottom-left
 /// corner: what the road stream joins pieces by and what a rider sees ahead.

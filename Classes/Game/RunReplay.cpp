@@ -47,7 +47,9 @@ public:
     bool line(std::string_view text, int number, std::string& error)
     {
         number_ = number;
-        if (number == 1) return text == kHeader || fail("not a run replay (first line must be \"" + std::string(kHeader) + "\")", error);
+        if (number == 1)
+            return text == kHeader ||
+                   fail("not a run replay (first line must be \"" + std::string(kHeader) + "\")", error);
         if (text.empty() || text[0] == '#') return true;
         std::size_t pos = 0;
         const std::string_view key = nextWord(text, pos);
@@ -135,7 +137,9 @@ private:
         const std::string_view kinds = nextWord(text, pos);
         if (kinds.empty() || kinds.size() > RunReplayParser::kMaxExtraTouches || !nextWord(text, pos).empty() ||
             kinds.find_first_not_of("du") != std::string_view::npos) {
-            return fail("extra: touches must be up to " + std::to_string(RunReplayParser::kMaxExtraTouches) + " of d and u", error);
+            return fail(
+                "extra: touches must be up to " + std::to_string(RunReplayParser::kMaxExtraTouches) + " of d and u",
+                error);
         }
         extras_.emplace_back(step, std::string(kinds));
         return true;
@@ -181,8 +185,8 @@ bool isRunEndReason(const std::string& reason)
 
 std::string RunReplay::format() const
 {
-    std::string text = std::string(kHeader) + "\nseed " + std::to_string(seed) + "\nend " + std::to_string(steps) + " " +
-                       std::to_string(metres) + " " + reason + "\n";
+    std::string text = std::string(kHeader) + "\nseed " + std::to_string(seed) + "\nend " + std::to_string(steps) +
+                       " " + std::to_string(metres) + " " + reason + "\n";
     std::vector<bool> fingers(steps, false);
     std::string extras;
     bool down = false;
@@ -238,7 +242,8 @@ bool RunReplayParser::parse(const std::string& text, const std::string& name, Ru
             }
         }
         if (line.size() > kMaxLineBytes) {
-            error = name + ":" + std::to_string(number) + ": line longer than " + std::to_string(kMaxLineBytes) + " bytes";
+            error =
+                name + ":" + std::to_string(number) + ": line longer than " + std::to_string(kMaxLineBytes) + " bytes";
             return false;
         }
         if (!reader.line(line, number, error)) return false;

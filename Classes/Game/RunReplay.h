@@ -25,7 +25,7 @@ struct RunReplay {
     std::vector<Touch> touches;  // by step, in the order the world heard them
     uint32_t steps = 0;          // simulation steps until the crash, the crash's own included
     long long metres = 0;
-    std::string reason;          // the crash rule that ended it
+    std::string reason;  // the crash rule that ended it
 
     bool operator==(const RunReplay&) const = default;
 
@@ -37,11 +37,11 @@ struct RunReplay {
 class RunReplayParser {
 public:
     // Bounds that keep anything accepted small enough to write back within them.
-    static constexpr std::size_t kMaxBytes = 1024 * 1024;  // a two-minute run is about 1.3 KB
+    static constexpr std::size_t kMaxBytes = 1024 * 1024;        // a two-minute run is about 1.3 KB
     static constexpr uint32_t kMaxSteps = 60u * 60u * 60u * 4u;  // four hours of riding
     static constexpr std::size_t kMaxLineBytes = 1024;
-    static constexpr std::size_t kMaxExtras = 4096;        // extra lines
-    static constexpr std::size_t kMaxExtraTouches = 64;    // touches in one extra line
+    static constexpr std::size_t kMaxExtras = 4096;      // extra lines
+    static constexpr std::size_t kMaxExtraTouches = 64;  // touches in one extra line
 
     static bool parse(const std::string& text, const std::string& name, RunReplay& out, std::string& error);
     /// Reads the file first; a missing or oversized file is refused the same way (line 0).

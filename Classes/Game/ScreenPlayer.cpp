@@ -1,12 +1,12 @@
 #include "Game/ScreenPlayer.h"
 
-#include "Screens/ClearLayer.h"
 #include "Game/GameLayer.h"
 #include "Game/GameScene.h"
 #include "Game/GameWorld.h"
-#include "Utils/RandomHelper.h"
 #include "Game/RideViewBuilder.h"
+#include "Screens/ClearLayer.h"
 #include "Screens/TitleLayer.h"
+#include "Utils/RandomHelper.h"
 #include "engine/core/Director.h"
 #include "engine/core/Transition.h"
 #include "engine/platform/GLView.h"
@@ -18,7 +18,7 @@ using engine::Vec2;
 namespace {
 
 constexpr int kTouchId = 0;
-constexpr uint64_t kTitleWaitFrames = 30;   // a player looks at a screen before tapping
+constexpr uint64_t kTitleWaitFrames = 30;  // a player looks at a screen before tapping
 constexpr uint64_t kTapStartWaitFrames = 30;
 constexpr uint64_t kResultWaitFrames = 60;
 
@@ -43,7 +43,10 @@ ScreenPlayer::ScreenPlayer(Options options) : options_(std::move(options)), log_
 
 ScreenPlayer::~ScreenPlayer() = default;
 
-uint32_t ScreenPlayer::runSeed(uint32_t seed, int number) { return seed * 1000u + static_cast<uint32_t>(number); }
+uint32_t ScreenPlayer::runSeed(uint32_t seed, int number)
+{
+    return seed * 1000u + static_cast<uint32_t>(number);
+}
 
 void ScreenPlayer::tap(const Vec2& point)
 {
@@ -162,4 +165,7 @@ void ScreenPlayer::onResult(engine::Scene* result)
     tap(centreOnScreen(items[1]));
 }
 
-void ScreenPlayer::afterFrame(uint64_t /*frame*/) { log_.observe(); }
+void ScreenPlayer::afterFrame(uint64_t /*frame*/)
+{
+    log_.observe();
+}

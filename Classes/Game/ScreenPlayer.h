@@ -56,9 +56,9 @@ private:
     RunLog log_;
     std::unique_ptr<Autopilot> pilot_;
     const engine::Scene* scene_ = nullptr;  // identity of the scene being watched
-    uint64_t sceneFrames_ = 0;               // frames the current scene has been running
+    uint64_t sceneFrames_ = 0;              // frames the current scene has been running
     uint64_t frame_ = 0;
-    int tapStage_ = 0;                       // 0 idle, 1 finger down (lifted next frame)
+    int tapStage_ = 0;  // 0 idle, 1 finger down (lifted next frame)
     engine::Vec2 tapPoint_;
     bool fingerDown_ = false;
     bool actedOnScene_ = false;

@@ -1,13 +1,13 @@
 #include "Game/TouchRecording.h"
 
-#include "Game/RecordingRules.h"
-
 #include <cinttypes>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
+
+#include "Game/RecordingRules.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ const char* kindName(TouchEvent::Kind kind)
 bool kindFromName(const std::string& name, TouchEvent::Kind& kind)
 {
     static const std::pair<const char*, TouchEvent::Kind> kKinds[] = {
-        {"seed", TouchEvent::Kind::Seed}, {"down", TouchEvent::Kind::Down}, {"move", TouchEvent::Kind::Move},
+        {"seed", TouchEvent::Kind::Seed}, {"down", TouchEvent::Kind::Down},     {"move", TouchEvent::Kind::Move},
         {"up", TouchEvent::Kind::Up},     {"cancel", TouchEvent::Kind::Cancel},
     };
     for (const auto& [n, k] : kKinds) {
@@ -81,7 +81,8 @@ bool parseTouchEvent(const std::string& line, TouchEvent& event, std::string* wh
             return refuse("touch id must be a whole number from 0");
         event.id = static_cast<int>(value);
         double x = 0.0, y = 0.0;
-        if (!(in >> x >> y) || !std::isfinite(x) || !std::isfinite(y)) return refuse("point must be two finite numbers");
+        if (!(in >> x >> y) || !std::isfinite(x) || !std::isfinite(y))
+            return refuse("point must be two finite numbers");
         event.point = engine::Vec2(static_cast<float>(x), static_cast<float>(y));
     }
     std::string rest;
@@ -89,7 +90,10 @@ bool parseTouchEvent(const std::string& line, TouchEvent& event, std::string* wh
     return true;
 }
 
-TouchRecorder::~TouchRecorder() { close(); }
+TouchRecorder::~TouchRecorder()
+{
+    close();
+}
 
 bool TouchRecorder::open(const std::string& path, std::string& error)
 {

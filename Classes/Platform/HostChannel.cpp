@@ -50,7 +50,7 @@ void openApps()
     if (!view) return;
     // Either way the player sees that the button did something.
     HostNotice::show(view->openURL(DesktopHost::kAppsUrl) ? std::string("Opened in your browser")
-                                                         : std::string("No browser to open ") + DesktopHost::kAppsUrl);
+                                                          : std::string("No browser to open ") + DesktopHost::kAppsUrl);
 }
 
 void showLocalRanking()
@@ -109,4 +109,7 @@ HostChannel* currentHostChannel()
     return channel ? channel : &desktop;
 }
 
-void setHostChannel(HostChannel* channel) { gChannel.store(channel, std::memory_order_release); }
+void setHostChannel(HostChannel* channel)
+{
+    gChannel.store(channel, std::memory_order_release);
+}

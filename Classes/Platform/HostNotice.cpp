@@ -8,9 +8,9 @@
 #include "engine/scene/Layer.h"
 
 namespace {
-constexpr float kFontSize = 14.0f;       // points
-constexpr float kPadding = 8.0f;         // points around the text
-constexpr float kBottomMargin = 24.0f;   // points from the window's bottom edge
+constexpr float kFontSize = 14.0f;      // points
+constexpr float kPadding = 8.0f;        // points around the text
+constexpr float kBottomMargin = 24.0f;  // points from the window's bottom edge
 constexpr uint8_t kBoxOpacity = 210;
 constexpr int kTextTag = 1;
 }  // namespace
@@ -29,13 +29,13 @@ void HostNotice::show(const std::string& text, float seconds)
     box->addChild(label, 1, kTextTag);
     director->setNotificationNode(box);
     box->runAction(engine::Sequence::create(engine::DelayTime::create(seconds), engine::CallFunc::create([box] {
-        engine::Director* owner = engine::Director::getInstance();
-        if (owner->getNotificationNode() != box) return;
-        // Its own action is running: keep the box alive until the frame ends.
-        box->retain();
-        box->autorelease();
-        owner->setNotificationNode(nullptr);
-    })));
+                                                engine::Director* owner = engine::Director::getInstance();
+                                                if (owner->getNotificationNode() != box) return;
+                                                // Its own action is running: keep the box alive until the frame ends.
+                                                box->retain();
+                                                box->autorelease();
+                                                owner->setNotificationNode(nullptr);
+                                            })));
 }
 
 std::string HostNotice::current()

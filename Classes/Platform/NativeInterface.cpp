@@ -11,7 +11,10 @@ constexpr const char* kIntSig = "(I)V";
 constexpr const char* kStringSig = "(Ljava/lang/String;)V";
 constexpr const char* kTwoStringSig = "(Ljava/lang/String;Ljava/lang/String;)V";
 
-std::string text(const char* utf8) { return utf8 ? std::string(utf8) : std::string(); }
+std::string text(const char* utf8)
+{
+    return utf8 ? std::string(utf8) : std::string();
+}
 
 void send(const char* function, const char* method, const char* signature, std::vector<HostArg> args = {},
           int shareTextArg = -1)
@@ -28,9 +31,15 @@ bool ask(const char* function, const char* method, const char* signature, std::v
 
 extern "C" {
 
-void setWindowSize(float width, float height) { send("setWindowSize", "setWindowSize", "(FF)V", {width, height}); }
+void setWindowSize(float width, float height)
+{
+    send("setWindowSize", "setWindowSize", "(FF)V", {width, height});
+}
 
-void onSceneEnter(int code) { send("onSceneEnter", "onSceneEnter", kIntSig, {code}); }
+void onSceneEnter(int code)
+{
+    send("onSceneEnter", "onSceneEnter", kIntSig, {code});
+}
 
 void rankingShowLeaderBoard(int board)
 {
@@ -42,11 +51,20 @@ void rankingReportScore(long long score, int board)
     send("rankingReportScore", "rankingReportScore", "(JI)V", {score, board});
 }
 
-void launchWebView(const char* page) { send("launchWebView", "launchWebView", kStringSig, {text(page)}); }
+void launchWebView(const char* page)
+{
+    send("launchWebView", "launchWebView", kStringSig, {text(page)});
+}
 
-void addWebViewJNI(const char* content) { send("addWebViewJNI", "addWebView", kStringSig, {text(content)}); }
+void addWebViewJNI(const char* content)
+{
+    send("addWebViewJNI", "addWebView", kStringSig, {text(content)});
+}
 
-void closeWebViewJNI(void) { send("closeWebViewJNI", "closeWebView", kVoidSig); }
+void closeWebViewJNI(void)
+{
+    send("closeWebViewJNI", "closeWebView", kVoidSig);
+}
 
 void launchTwitter(int number, long long score, const char* message)
 {
@@ -63,7 +81,10 @@ void launchTwitterWithImage(const char* message, const char* imagePath)
     send("launchTwitterWithImage", "launchTwitterWithImage", kTwoStringSig, {text(message), text(imagePath)}, 0);
 }
 
-void showReviewPopup(void) { send("showReviewPopup", "showReviewPopup", kVoidSig); }
+void showReviewPopup(void)
+{
+    send("showReviewPopup", "showReviewPopup", kVoidSig);
+}
 
 void reportFlurryWithGameCount(int count)
 {
@@ -75,13 +96,25 @@ void reportFlurryWithEvent(const char* event)
     send("reportFlurryWithEvent", "reportFlurryWithEvent", kStringSig, {text(event)});
 }
 
-void showWallAd(void) { send("showWallAd", "showWallAd", kVoidSig); }
+void showWallAd(void)
+{
+    send("showWallAd", "showWallAd", kVoidSig);
+}
 
-void showInterstitialAdWithCount(int count) { send("showInterstitialAdWithCount", "showOptionalAd", kIntSig, {count}); }
+void showInterstitialAdWithCount(int count)
+{
+    send("showInterstitialAdWithCount", "showOptionalAd", kIntSig, {count});
+}
 
-void showInterstitialAdEveryTime(void) { send("showInterstitialAdEveryTime", "showOptionalAdRank", kVoidSig); }
+void showInterstitialAdEveryTime(void)
+{
+    send("showInterstitialAdEveryTime", "showOptionalAdRank", kVoidSig);
+}
 
-void showExitAd(void) { send("showExitAd", "showExitAd", kVoidSig); }
+void showExitAd(void)
+{
+    send("showExitAd", "showExitAd", kVoidSig);
+}
 
 void showFelloLocalNotification(const char* message, int number, const char* detail)
 {
@@ -94,9 +127,15 @@ void cancelFelloLocalNotification(const char* message)
     send("cancelFelloLocalNotification", "cancelFelloLocalNotification", kStringSig, {text(message)});
 }
 
-void showIndicator(void) { send("showIndicator", "showIndicator", kVoidSig); }
+void showIndicator(void)
+{
+    send("showIndicator", "showIndicator", kVoidSig);
+}
 
-void hideIndicator(void) { send("hideIndicator", "hideIndicator", kVoidSig); }
+void hideIndicator(void)
+{
+    send("hideIndicator", "hideIndicator", kVoidSig);
+}
 
 void showHintAlert(const char* message, int number)
 {
@@ -124,8 +163,14 @@ void oauthLaunchTwitterWithImage(const char* message, const char* imagePath)
          0);
 }
 
-bool getIsConnected(void) { return ask("getIsConnected", "getIsConnected", "()Z"); }
+bool getIsConnected(void)
+{
+    return ask("getIsConnected", "getIsConnected", "()Z");
+}
 
-bool getIsNeedToDisplay(void) { return true; }
+bool getIsNeedToDisplay(void)
+{
+    return true;
+}
 
 }  // extern "C"

@@ -7,14 +7,14 @@
 
 #include "AppConstants.h"
 #include "Game/GameScene.h"
-#include "Utils/GameViewHelper.h"
-#include "Utils/MenuItemSpriteFrame.h"
 #include "Platform/NativeInterface.h"
-#include "Utils/PrivateUserDefault.h"
 #include "Screens/ScreenHelpers.h"
 #include "Screens/ShareText.h"
-#include "Utils/SoundManager.h"
 #include "Screens/TitleLayer.h"
+#include "Utils/GameViewHelper.h"
+#include "Utils/MenuItemSpriteFrame.h"
+#include "Utils/PrivateUserDefault.h"
+#include "Utils/SoundManager.h"
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/assets/TextureCache.h"
 #include "engine/core/Director.h"
@@ -44,8 +44,8 @@ constexpr float kButtonPadding = 20.0f;
 constexpr float kPanelTopMargin = 110.0f;
 constexpr float kPanelAboveButtons = 10.0f;  // when the panel has to be raised
 constexpr float kBestRightMargin = 20.0f;
-constexpr float kBadgeXRate = 0.7f;         // of the panel's width
-constexpr float kBadgeOverTop = 0.3f;       // of the badge's height, below the panel's top
+constexpr float kBadgeXRate = 0.7f;    // of the panel's width
+constexpr float kBadgeOverTop = 0.3f;  // of the badge's height, below the panel's top
 constexpr float kBadgeScale = 0.9f;
 constexpr float kParticlesAboveTop = 150.0f;
 
@@ -65,8 +65,8 @@ constexpr LabelStyle kBestCaption{18.0f, {0.5f, 0.6f}, engine::TextHAlignment::C
 
 engine::Label* makeLabel(const std::string& text, const LabelStyle& style)
 {
-    auto* label = engine::Label::createWithTTF(text, kMainFontPath, style.fontSize, engine::Size::ZERO,
-                                               style.alignment, engine::TextVAlignment::BOTTOM);
+    auto* label = engine::Label::createWithTTF(text, kMainFontPath, style.fontSize, engine::Size::ZERO, style.alignment,
+                                               engine::TextVAlignment::BOTTOM);
     if (label) label->setAnchorPoint(style.anchor);
     return label;
 }

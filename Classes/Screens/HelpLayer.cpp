@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "Utils/GameViewHelper.h"
-#include "Utils/MenuItemSpriteFrame.h"
 #include "Platform/NativeInterface.h"
 #include "Screens/ScreenHelpers.h"
+#include "Utils/GameViewHelper.h"
+#include "Utils/MenuItemSpriteFrame.h"
 #include "engine/action/ActionInstant.h"
 #include "engine/action/ActionInterval.h"
 #include "engine/core/Director.h"

@@ -12,7 +12,8 @@ void ModalLayer::onEnter()
     listener->setSwallowTouches(true);
     listener->onTouchBegan = [](engine::Touch*, engine::Event*) { return true; };
     engine::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
-    screens::listenToKeys(this, [this](screens::KeyCode code) { return onKeyPressed(code), true; }, true);
+    screens::listenToKeys(
+        this, [this](screens::KeyCode code) { return onKeyPressed(code), true; }, true);
 }
 
 void ModalLayer::onExit()

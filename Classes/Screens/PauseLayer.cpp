@@ -2,9 +2,9 @@
 
 #include "AppConstants.h"
 #include "Game/GameScene.h"
-#include "Utils/MenuItemSpriteFrame.h"
 #include "Platform/NativeInterface.h"
 #include "Screens/ScreenHelpers.h"
+#include "Utils/MenuItemSpriteFrame.h"
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/core/Director.h"
 #include "engine/scene/Layer.h"
@@ -69,8 +69,8 @@ void PauseLayer::addButtons()
                                 [this](engine::Ref* sender) { restartTouched(sender); });
     auto* backTitle = makeButton("main_btn_backtitle.png", kTagBackTitleButton,
                                  [this](engine::Ref* sender) { titleTouched(sender); });
-    auto* moreApps = makeButton("main_btn_quelto.png", kTagMoreAppsButton,
-                                [this](engine::Ref* sender) { moreAppsTouched(sender); });
+    auto* moreApps =
+        makeButton("main_btn_quelto.png", kTagMoreAppsButton, [this](engine::Ref* sender) { moreAppsTouched(sender); });
     const engine::Node* panel = getChildByTag(kTagPanel);
     const engine::Vec2 anchor = panel ? panel->getPosition() : engine::Vec2::ZERO;
 

@@ -23,9 +23,15 @@ bool isFingerKey(KeyCode code)
     return code == KeyCode::Space || code == KeyCode::UpArrow || code == KeyCode::GamepadA;
 }
 
-bool isBackKey(KeyCode code) { return code == KeyCode::Escape || code == KeyCode::GamepadStart; }
+bool isBackKey(KeyCode code)
+{
+    return code == KeyCode::Escape || code == KeyCode::GamepadStart;
+}
 
-bool isConfirmKey(KeyCode code) { return code == KeyCode::Enter; }
+bool isConfirmKey(KeyCode code)
+{
+    return code == KeyCode::Enter;
+}
 
 engine::EventListenerKeyboard* listenToKeys(engine::Node* node, std::function<bool(KeyCode)> onPress, bool modal)
 {

@@ -4,15 +4,15 @@
 #include <ctime>
 
 #include "AppConstants.h"
-#include "Utils/CommonFunction.h"
 #include "Game/GameScene.h"
-#include "Utils/GameViewHelper.h"
-#include "Screens/HelpLayer.h"
-#include "Utils/MenuItemSpriteFrame.h"
 #include "Platform/NativeInterface.h"
-#include "Utils/PrivateUserDefault.h"
+#include "Screens/HelpLayer.h"
 #include "Screens/ScreenHelpers.h"
 #include "Screens/ShareText.h"
+#include "Utils/CommonFunction.h"
+#include "Utils/GameViewHelper.h"
+#include "Utils/MenuItemSpriteFrame.h"
+#include "Utils/PrivateUserDefault.h"
 #include "Utils/SoundManager.h"
 #include "engine/action/ActionInterval.h"
 #include "engine/assets/SpriteFrameCache.h"
@@ -54,7 +54,7 @@ constexpr float kLogoSquashY = 0.9f;
 
 // The "new" badge comes back this long after the maker's page was last opened.
 constexpr int32_t kNewBadgeIntervalSeconds = 864000;  // ten days
-constexpr float kBadgeOverhang = 0.25f;                // of the badge's width, past the button's right edge
+constexpr float kBadgeOverhang = 0.25f;               // of the badge's width, past the button's right edge
 
 constexpr int kSoundOn = 0;
 constexpr int kSoundOff = 1;
@@ -161,8 +161,8 @@ void TitleLayer::addLogo()
     auto* logo = engine::Sprite::createWithSpriteFrameName("title_title.png");
     if (!logo) return;
     logo->setPosition(winSize_.width * 0.5f, winSize_.height * kLogoHeightRate);
-    auto* squash = engine::ScaleTo::create(kLogoBreathSeconds, logo->getScaleX() * kLogoSquashX,
-                                           logo->getScaleY() * kLogoSquashY);
+    auto* squash =
+        engine::ScaleTo::create(kLogoBreathSeconds, logo->getScaleX() * kLogoSquashX, logo->getScaleY() * kLogoSquashY);
     auto* back = engine::ScaleTo::create(kLogoBreathSeconds, logo->getScale());
     logo->runAction(engine::RepeatForever::create(engine::Sequence::create(squash, back)));
     addChild(logo, kTagLogo, kTagLogo);

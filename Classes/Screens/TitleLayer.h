@@ -1,11 +1,10 @@
 #pragma once
 
-#include "engine/core/EventKeyboard.h"
-
 #include <cstdint>
 #include <string>
 
 #include "engine/base/MathTypes.h"
+#include "engine/core/EventKeyboard.h"
 #include "engine/scene/Scene.h"
 
 enum class GameMode : int;

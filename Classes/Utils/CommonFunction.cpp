@@ -73,9 +73,15 @@ engine::Size CommonFunction::getBGScaleRate()
     return engine::Size(rate.x, rate.y);
 }
 
-float CommonFunction::getAdHeight() { return GameViewHelper::getAdHeight(); }
+float CommonFunction::getAdHeight()
+{
+    return GameViewHelper::getAdHeight();
+}
 
-bool CommonFunction::isOrientationPortrait() { return GameViewHelper::isOrientationPortrait(); }
+bool CommonFunction::isOrientationPortrait()
+{
+    return GameViewHelper::isOrientationPortrait();
+}
 
 engine::Animation* CommonFunction::createAnimation(const char* pattern, int from, int to, float delay)
 {
@@ -97,24 +103,45 @@ engine::Animate* CommonFunction::createAnimate(const std::vector<std::string>& n
     return AnimateCreator::createAnimate(names, delay);
 }
 
-int CommonFunction::getRandInt(int min, int max) { return RandomHelper::getRandInt(min, max); }
+int CommonFunction::getRandInt(int min, int max)
+{
+    return RandomHelper::getRandInt(min, max);
+}
 
-bool CommonFunction::coinToss() { return RandomHelper::coinToss(); }
+bool CommonFunction::coinToss()
+{
+    return RandomHelper::coinToss();
+}
 
-int CommonFunction::getRandomByWeight(int* weights, int count) { return RandomHelper::getRandomByWeight(weights, count); }
+int CommonFunction::getRandomByWeight(int* weights, int count)
+{
+    return RandomHelper::getRandomByWeight(weights, count);
+}
 
-void CommonFunction::randomizedArray(engine::ValueVector& list) { RandomHelper::randomizedArray(list); }
+void CommonFunction::randomizedArray(engine::ValueVector& list)
+{
+    RandomHelper::randomizedArray(list);
+}
 
-int CommonFunction::myEffectPlayWithFile(const char* file) { return myEffectPlayWithFile(file, false); }
+int CommonFunction::myEffectPlayWithFile(const char* file)
+{
+    return myEffectPlayWithFile(file, false);
+}
 
 int CommonFunction::myEffectPlayWithFile(const char* file, bool loop)
 {
     return SoundManager::getInstance()->playSound(file, loop, 1.0f, 0.0f, 1.0f);
 }
 
-void CommonFunction::myEffectSetVolume(float volume) { engine::AudioEngine::getInstance()->setEffectsVolume(volume); }
+void CommonFunction::myEffectSetVolume(float volume)
+{
+    engine::AudioEngine::getInstance()->setEffectsVolume(volume);
+}
 
-void CommonFunction::stopEffect(unsigned int soundId) { engine::AudioEngine::getInstance()->stopEffect(soundId); }
+void CommonFunction::stopEffect(unsigned int soundId)
+{
+    engine::AudioEngine::getInstance()->stopEffect(soundId);
+}
 
 void CommonFunction::myBackgroundMusicPlayWithFile(const char* file)
 {
@@ -131,6 +158,12 @@ void CommonFunction::myBackgroundMusicSetVolume(float volume)
     engine::AudioEngine::getInstance()->setBackgroundMusicVolume(volume);
 }
 
-void CommonFunction::stopBackPlayMusic() { engine::AudioEngine::getInstance()->stopBackgroundMusic(false); }
+void CommonFunction::stopBackPlayMusic()
+{
+    engine::AudioEngine::getInstance()->stopBackgroundMusic(false);
+}
 
-void CommonFunction::stopAllMyEffects() { engine::AudioEngine::getInstance()->stopAllEffects(); }
+void CommonFunction::stopAllMyEffects()
+{
+    engine::AudioEngine::getInstance()->stopAllEffects();
+}

@@ -66,7 +66,10 @@ engine::Vec2 GameViewHelper::getNativeScreenScale()
     return gNativeScreenScale;
 }
 
-float GameViewHelper::getAdHeight() { return kAdHeight; }
+float GameViewHelper::getAdHeight()
+{
+    return kAdHeight;
+}
 
 void GameViewHelper::setLabelFontSize(engine::Label* label, float size)
 {

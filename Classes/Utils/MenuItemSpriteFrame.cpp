@@ -27,7 +27,8 @@ MenuItemSpriteFrame* MenuItemSpriteFrame::create(const std::string& normal, cons
 MenuItemSpriteFrame* MenuItemSpriteFrame::create(const std::string& normal, const std::string& selected,
                                                  const std::string& disabled, const Callback& callback)
 {
-    return engine::createAutoreleasedWith<MenuItemSpriteFrame>(&MenuItemSpriteFrame::initWithFrameNames, normal, selected, disabled, callback);
+    return engine::createAutoreleasedWith<MenuItemSpriteFrame>(&MenuItemSpriteFrame::initWithFrameNames, normal,
+                                                               selected, disabled, callback);
 }
 
 bool MenuItemSpriteFrame::initWithFrameNames(const std::string& normal, const std::string& selected,

@@ -20,14 +20,23 @@ constexpr const char* kUnlockedStage = "UnlockedStageNumber";
 constexpr const char* kSelectionMode = "SelectionSceneMode";
 constexpr const char* kBestPosition = "BestPosition";
 
-engine::UserDefault* store() { return engine::UserDefault::getInstance(); }
+engine::UserDefault* store()
+{
+    return engine::UserDefault::getInstance();
+}
 
 // The store's integer slot is 32 bits wide: keep the low half, two's complement.
-int lowBits(long long value) { return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(value))); }
+int lowBits(long long value)
+{
+    return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
+}
 
 }  // namespace
 
-std::string PrivateUserDefault::getKeyName(const std::string& name) { return std::string(kKeyPrefix) + "_" + name; }
+std::string PrivateUserDefault::getKeyName(const std::string& name)
+{
+    return std::string(kKeyPrefix) + "_" + name;
+}
 
 std::string PrivateUserDefault::getKeyName(const std::string& pattern, int index)
 {
@@ -104,19 +113,46 @@ void PrivateUserDefault::setValue(const std::string& key, float value)
     store()->flush();
 }
 
-int PrivateUserDefault::getPlayCount() { return getValue(getKeyName(kPlayCount), 0); }
-void PrivateUserDefault::setPlayCount(int count) { setValue(getKeyName(kPlayCount), count); }
+int PrivateUserDefault::getPlayCount()
+{
+    return getValue(getKeyName(kPlayCount), 0);
+}
+void PrivateUserDefault::setPlayCount(int count)
+{
+    setValue(getKeyName(kPlayCount), count);
+}
 
-int PrivateUserDefault::getLastViewDateMoreApps() { return getValue(getKeyName(kLastViewDateMoreApps), 0); }
-void PrivateUserDefault::setLastViewDateMoreApps(int seconds) { setValue(getKeyName(kLastViewDateMoreApps), seconds); }
+int PrivateUserDefault::getLastViewDateMoreApps()
+{
+    return getValue(getKeyName(kLastViewDateMoreApps), 0);
+}
+void PrivateUserDefault::setLastViewDateMoreApps(int seconds)
+{
+    setValue(getKeyName(kLastViewDateMoreApps), seconds);
+}
 
-bool PrivateUserDefault::getSound() { return getValue(getKeyName(kSound), true); }
-void PrivateUserDefault::setSound(bool on) { setValue(getKeyName(kSound), on); }
+bool PrivateUserDefault::getSound()
+{
+    return getValue(getKeyName(kSound), true);
+}
+void PrivateUserDefault::setSound(bool on)
+{
+    setValue(getKeyName(kSound), on);
+}
 
-long long PrivateUserDefault::getCurrentScore() { return getValue(getKeyName(kCurrentScore), 0LL); }
-void PrivateUserDefault::setCurrentScore(long long score) { setValue(getKeyName(kCurrentScore), score); }
+long long PrivateUserDefault::getCurrentScore()
+{
+    return getValue(getKeyName(kCurrentScore), 0LL);
+}
+void PrivateUserDefault::setCurrentScore(long long score)
+{
+    setValue(getKeyName(kCurrentScore), score);
+}
 
-long long PrivateUserDefault::getNormalBestScore(int index) { return getValue(getKeyName(kNormalBestScore, index), 0LL); }
+long long PrivateUserDefault::getNormalBestScore(int index)
+{
+    return getValue(getKeyName(kNormalBestScore, index), 0LL);
+}
 void PrivateUserDefault::setNormalBestScore(int index, long long score)
 {
     setValue(getKeyName(kNormalBestScore, index), score);
@@ -131,14 +167,38 @@ void PrivateUserDefault::setPremiumBestScore(int index, long long score)
     setValue(getKeyName(kPremiumBestScore, index), score);
 }
 
-int PrivateUserDefault::getCurrentStage() { return getValue(getKeyName(kCurrentStage), 0); }
-void PrivateUserDefault::setCurrentStage(int stage) { setValue(getKeyName(kCurrentStage), stage); }
+int PrivateUserDefault::getCurrentStage()
+{
+    return getValue(getKeyName(kCurrentStage), 0);
+}
+void PrivateUserDefault::setCurrentStage(int stage)
+{
+    setValue(getKeyName(kCurrentStage), stage);
+}
 
-int PrivateUserDefault::getUnlockedStage() { return getValue(getKeyName(kUnlockedStage), 0); }
-void PrivateUserDefault::setUnlockedStage(int stage) { setValue(getKeyName(kUnlockedStage), stage); }
+int PrivateUserDefault::getUnlockedStage()
+{
+    return getValue(getKeyName(kUnlockedStage), 0);
+}
+void PrivateUserDefault::setUnlockedStage(int stage)
+{
+    setValue(getKeyName(kUnlockedStage), stage);
+}
 
-int PrivateUserDefault::getSelectionMode() { return getValue(getKeyName(kSelectionMode), 0); }
-void PrivateUserDefault::setSelectionMode(int mode) { setValue(getKeyName(kSelectionMode), mode); }
+int PrivateUserDefault::getSelectionMode()
+{
+    return getValue(getKeyName(kSelectionMode), 0);
+}
+void PrivateUserDefault::setSelectionMode(int mode)
+{
+    setValue(getKeyName(kSelectionMode), mode);
+}
 
-float PrivateUserDefault::getBestPosition() { return getValue(getKeyName(kBestPosition), 0.0f); }
-void PrivateUserDefault::setBestPosition(float position) { setValue(getKeyName(kBestPosition), position); }
+float PrivateUserDefault::getBestPosition()
+{
+    return getValue(getKeyName(kBestPosition), 0.0f);
+}
+void PrivateUserDefault::setBestPosition(float position)
+{
+    setValue(getKeyName(kBestPosition), position);
+}

@@ -52,7 +52,10 @@ void RandomHelper::clearSeed()
     source().seedPending = false;
 }
 
-std::optional<uint32_t> RandomHelper::getSeed() { return source().seed; }
+std::optional<uint32_t> RandomHelper::getSeed()
+{
+    return source().seed;
+}
 
 void RandomHelper::setRunSeedBase(std::optional<uint32_t> base)
 {
@@ -83,7 +86,10 @@ uint32_t RandomHelper::beginRun()
     return seed;
 }
 
-void RandomHelper::setRunSeedObserver(std::function<void(uint32_t)> observer) { source().observer = std::move(observer); }
+void RandomHelper::setRunSeedObserver(std::function<void(uint32_t)> observer)
+{
+    source().observer = std::move(observer);
+}
 
 uint32_t RandomHelper::freshSeed()
 {
@@ -91,13 +97,25 @@ uint32_t RandomHelper::freshSeed()
     return static_cast<uint32_t>(entropy());
 }
 
-RandomHelper::UseStream::UseStream(Stream& stream) : previous_(source().active) { source().active = &stream; }
+RandomHelper::UseStream::UseStream(Stream& stream) : previous_(source().active)
+{
+    source().active = &stream;
+}
 
-RandomHelper::UseStream::~UseStream() { source().active = previous_; }
+RandomHelper::UseStream::~UseStream()
+{
+    source().active = previous_;
+}
 
-uint32_t RandomHelper::nextUInt32() { return static_cast<uint32_t>(generator()()); }
+uint32_t RandomHelper::nextUInt32()
+{
+    return static_cast<uint32_t>(generator()());
+}
 
-long RandomHelper::nextLrand48() { return static_cast<long>(generator()() >> 1); }
+long RandomHelper::nextLrand48()
+{
+    return static_cast<long>(generator()() >> 1);
+}
 
 int RandomHelper::getRandInt(int min, int max)
 {
@@ -112,7 +130,10 @@ float RandomHelper::getRandomFloat(float min, float max)
     return min + static_cast<float>(r / (2147483648.0 / static_cast<double>(max - min)));
 }
 
-bool RandomHelper::coinToss() { return (nextUInt32() & 1u) == 0u; }
+bool RandomHelper::coinToss()
+{
+    return (nextUInt32() & 1u) == 0u;
+}
 
 int RandomHelper::getRandomByWeight(const int* weights, int count)
 {

@@ -9,13 +9,25 @@ constexpr const char* kLastRunKey = "LastRunNumber";
 constexpr const char* kBestRunKey = "BestScore_Run_%d";
 constexpr const char* kRunTable = "runs";  // one row a run, keyed by its number
 
-engine::UserDefault* store() { return engine::UserDefault::getInstance(); }
-std::string key(const char* name) { return PrivateUserDefault::getKeyName(name); }
-std::string key(const char* pattern, int index) { return PrivateUserDefault::getKeyName(pattern, index); }
+engine::UserDefault* store()
+{
+    return engine::UserDefault::getInstance();
+}
+std::string key(const char* name)
+{
+    return PrivateUserDefault::getKeyName(name);
+}
+std::string key(const char* pattern, int index)
+{
+    return PrivateUserDefault::getKeyName(pattern, index);
+}
 
 }  // namespace
 
-bool RunArchive::transact(const std::function<void()>& work) { return store()->transact(work); }
+bool RunArchive::transact(const std::function<void()>& work)
+{
+    return store()->transact(work);
+}
 
 int RunArchive::addRun(const RunReplay& replay)
 {
@@ -25,9 +37,15 @@ int RunArchive::addRun(const RunReplay& replay)
     return run;
 }
 
-int RunArchive::getBestRun(int place) { return store()->getIntegerForKey(key(kBestRunKey, place), 0); }
+int RunArchive::getBestRun(int place)
+{
+    return store()->getIntegerForKey(key(kBestRunKey, place), 0);
+}
 
-void RunArchive::setBestRun(int place, int run) { store()->setIntegerForKey(key(kBestRunKey, place), run); }
+void RunArchive::setBestRun(int place, int run)
+{
+    store()->setIntegerForKey(key(kBestRunKey, place), run);
+}
 
 void RunArchive::prune()
 {
@@ -56,4 +74,7 @@ std::vector<int> RunArchive::getRuns()
     return runs;
 }
 
-std::optional<RunReplay> RunArchive::getBestReplay() { return loadRun(getBestRun(1)); }
+std::optional<RunReplay> RunArchive::getBestReplay()
+{
+    return loadRun(getBestRun(1));
+}

@@ -17,7 +17,8 @@ void ShaderFunction::graySprite(engine::Sprite* sprite)
     if (!program) return;
     program->bindAttribLocation(engine::GLProgram::ATTRIBUTE_NAME_POSITION, engine::GLProgram::VERTEX_ATTRIB_POSITION);
     program->bindAttribLocation(engine::GLProgram::ATTRIBUTE_NAME_COLOR, engine::GLProgram::VERTEX_ATTRIB_COLOR);
-    program->bindAttribLocation(engine::GLProgram::ATTRIBUTE_NAME_TEX_COORD, engine::GLProgram::VERTEX_ATTRIB_TEX_COORD);
+    program->bindAttribLocation(engine::GLProgram::ATTRIBUTE_NAME_TEX_COORD,
+                                engine::GLProgram::VERTEX_ATTRIB_TEX_COORD);
     if (!program->link()) return;
     sprite->setGLProgram(program);
 }

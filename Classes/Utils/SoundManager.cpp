@@ -11,12 +11,21 @@ constexpr const char* kVibrateStateKey = "vibrate_state";
 
 SoundManager* gInstance = nullptr;
 
-engine::AudioEngine* audio() { return engine::AudioEngine::getInstance(); }
-engine::UserDefault* store() { return engine::UserDefault::getInstance(); }
+engine::AudioEngine* audio()
+{
+    return engine::AudioEngine::getInstance();
+}
+engine::UserDefault* store()
+{
+    return engine::UserDefault::getInstance();
+}
 
 }  // namespace
 
-SoundManager::SoundManager() { playingSounds_.max_load_factor(1.0f); }
+SoundManager::SoundManager()
+{
+    playingSounds_.max_load_factor(1.0f);
+}
 
 SoundManager* SoundManager::getInstance()
 {
@@ -73,7 +82,10 @@ void SoundManager::stopSound(int soundId)
     std::erase_if(playingSounds_, [soundId](const auto& record) { return record.second == soundId; });
 }
 
-void SoundManager::pauseAllSound() { audio()->pauseAllEffects(); }
+void SoundManager::pauseAllSound()
+{
+    audio()->pauseAllEffects();
+}
 
 void SoundManager::resumeAllSound()
 {
@@ -81,21 +93,30 @@ void SoundManager::resumeAllSound()
     audio()->resumeAllEffects();
 }
 
-void SoundManager::stopAllSound() { audio()->stopAllEffects(); }
+void SoundManager::stopAllSound()
+{
+    audio()->stopAllEffects();
+}
 
 void SoundManager::preLoadSound(const char* file)
 {
     if (file) audio()->preloadEffect(file);
 }
 
-void SoundManager::setSoundVolume(float volume) { audio()->setEffectsVolume(volume); }
+void SoundManager::setSoundVolume(float volume)
+{
+    audio()->setEffectsVolume(volume);
+}
 
 void SoundManager::preLoadBackgroundMusic(const char* file)
 {
     if (file) audio()->preloadBackgroundMusic(file);
 }
 
-void SoundManager::playBackgroundMusic(const char* file) { playBackgroundMusic(file, true); }
+void SoundManager::playBackgroundMusic(const char* file)
+{
+    playBackgroundMusic(file, true);
+}
 
 void SoundManager::playBackgroundMusic(const char* file, bool loop)
 {
@@ -103,7 +124,10 @@ void SoundManager::playBackgroundMusic(const char* file, bool loop)
     audio()->playBackgroundMusic(file, loop);
 }
 
-void SoundManager::pauseBackgroundMusic() { audio()->pauseBackgroundMusic(); }
+void SoundManager::pauseBackgroundMusic()
+{
+    audio()->pauseBackgroundMusic();
+}
 
 void SoundManager::resumeBackgroundMusic()
 {
@@ -111,11 +135,20 @@ void SoundManager::resumeBackgroundMusic()
     audio()->resumeBackgroundMusic();
 }
 
-void SoundManager::stopBackgroundMusic() { audio()->stopBackgroundMusic(false); }
+void SoundManager::stopBackgroundMusic()
+{
+    audio()->stopBackgroundMusic(false);
+}
 
-bool SoundManager::isBackgroundMusicPlaying() { return audio()->isBackgroundMusicPlaying(); }
+bool SoundManager::isBackgroundMusicPlaying()
+{
+    return audio()->isBackgroundMusicPlaying();
+}
 
-void SoundManager::setBackgroundMusicVolume(float volume) { audio()->setBackgroundMusicVolume(volume); }
+void SoundManager::setBackgroundMusicVolume(float volume)
+{
+    audio()->setBackgroundMusicVolume(volume);
+}
 
 void SoundManager::pauseAll()
 {

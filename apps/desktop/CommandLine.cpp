@@ -151,7 +151,8 @@ const Flag* findFlag(const std::string& name)
 
 std::string checkCommandLine(const CommandLineOptions& options)
 {
-    if (options.runsGiven && options.autopilot.empty()) return "--runs needs --autopilot (only the autopilot rides runs)";
+    if (options.runsGiven && options.autopilot.empty())
+        return "--runs needs --autopilot (only the autopilot rides runs)";
     if (!options.headless) return "";
     const bool checksReplays = !options.verifyPath.empty() || !options.exportBestPath.empty() || options.verifyBest;
     if (options.autopilot.empty() && options.replayPath.empty() && options.frames == 0 && !checksReplays)
@@ -204,10 +205,11 @@ std::string commandLineUsage()
         if (left.size() < kHelpColumn) left.resize(kHelpColumn, ' ');
         usage += left + " " + flag.help + "\n";
     }
-    usage += "keys:\n"
-             "  Space, Up, pad A      hold to lift the front wheel (the mouse button does too)\n"
-             "  Escape, pad Start     pause / resume a ride; back from the help; quit on the title\n"
-             "  Enter                 start a ride on the title; ride again on the result\n"
-             "  F11, Alt+Enter        full screen on / off\n";
+    usage +=
+        "keys:\n"
+        "  Space, Up, pad A      hold to lift the front wheel (the mouse button does too)\n"
+        "  Escape, pad Start     pause / resume a ride; back from the help; quit on the title\n"
+        "  Enter                 start a ride on the title; ride again on the result\n"
+        "  F11, Alt+Enter        full screen on / off\n";
     return usage;
 }

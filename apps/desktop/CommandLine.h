@@ -13,23 +13,23 @@ struct CommandLineOptions {
     std::string dataDir;  // the writable path
     int windowWidth = 0;  // pixels; 0: fit the display (headless: 640 x 960)
     int windowHeight = 0;
-    std::string screenshot;   // PNG of the last frame drawn (window only)
-    std::string autopilot;    // "", "expert" or "novice"
+    std::string screenshot;  // PNG of the last frame drawn (window only)
+    std::string autopilot;   // "", "expert" or "novice"
     uint32_t seed = 1;
     bool seedGiven = false;
     int runs = 1;
     bool runsGiven = false;
     bool noRocks = false;
-    int piece = 0;            // 0: pieces drawn as usual
+    int piece = 0;  // 0: pieces drawn as usual
     std::string recordPath;
     std::string replayPath;
-    std::string verifyPath;       // a run replay to re-ride
-    std::string exportBestPath;   // where the best run's replay goes
+    std::string verifyPath;      // a run replay to re-ride
+    std::string exportBestPath;  // where the best run's replay goes
     bool verifyBest = false;
-    bool ghost = false;           // this launch
-    std::string ghostSetting;     // "", "on" or "off": the kept choice
-    int debugPhysics = 0;     // 0: no overlay
-    bool verbose = false;     // debug log lines too
+    bool ghost = false;        // this launch
+    std::string ghostSetting;  // "", "on" or "off": the kept choice
+    int debugPhysics = 0;      // 0: no overlay
+    bool verbose = false;      // debug log lines too
 };
 
 /// Fills `options` from argv; returns "" on success, else what is wrong (one line, no prefix).

@@ -7,19 +7,19 @@
 #include <optional>
 #include <string>
 
-#include "Game/BestReplayCheck.h"
 #include "CommandLine.h"
-#include "GameApp.h"
+#include "Game/BestReplayCheck.h"
 #include "Game/GameScene.h"
 #include "Game/GameWorld.h"
 #include "Game/GhostRider.h"
-#include "Utils/RandomHelper.h"
 #include "Game/RecordingRules.h"
 #include "Game/ReplayRider.h"
-#include "Utils/RunArchive.h"
 #include "Game/RunReplay.h"
 #include "Game/ScreenPlayer.h"
 #include "Game/TouchRecording.h"
+#include "GameApp.h"
+#include "Utils/RandomHelper.h"
+#include "Utils/RunArchive.h"
 #include "engine/assets/FileUtils.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/backends/null/NullAudioEngine.h"

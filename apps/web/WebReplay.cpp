@@ -1,8 +1,8 @@
 #include "WebReplay.h"
 
 #include "Game/GameScene.h"
-#include "Utils/RandomHelper.h"
 #include "Game/RecordingRules.h"
+#include "Utils/RandomHelper.h"
 #include "engine/core/Director.h"
 #include "engine/platform/GLView.h"
 
@@ -11,14 +11,10 @@ namespace {
 engine::GLView::TouchPhase phaseOf(TouchEvent::Kind kind)
 {
     switch (kind) {
-        case TouchEvent::Kind::Down:
-            return engine::GLView::TouchPhase::Began;
-        case TouchEvent::Kind::Move:
-            return engine::GLView::TouchPhase::Moved;
-        case TouchEvent::Kind::Up:
-            return engine::GLView::TouchPhase::Ended;
-        default:
-            return engine::GLView::TouchPhase::Cancelled;
+    case TouchEvent::Kind::Down: return engine::GLView::TouchPhase::Began;
+    case TouchEvent::Kind::Move: return engine::GLView::TouchPhase::Moved;
+    case TouchEvent::Kind::Up: return engine::GLView::TouchPhase::Ended;
+    default: return engine::GLView::TouchPhase::Cancelled;
     }
 }
 

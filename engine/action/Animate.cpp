@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "engine/assets/Animation.h"
-#include "engine/scene/Sprite.h"
 #include "engine/assets/SpriteFrame.h"
+#include "engine/scene/Sprite.h"
 
 namespace engine {
 

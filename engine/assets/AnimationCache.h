@@ -11,7 +11,7 @@ class AnimationCache {
 public:
     static AnimationCache* getInstance();
     void addAnimation(Animation* animation, const std::string& name);  // retained
-    Animation* getAnimation(const std::string& name) const;             // nullptr when missing
+    Animation* getAnimation(const std::string& name) const;            // nullptr when missing
     void removeAnimation(const std::string& name);
     void removeAllAnimations();
 

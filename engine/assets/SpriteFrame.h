@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/base/Ref.h"
 #include "engine/base/MathTypes.h"
+#include "engine/base/Ref.h"
 
 namespace engine {
 
@@ -15,8 +15,8 @@ class Texture2D;
 class SpriteFrame : public Ref {
 public:
     /// `rectInPixels` is the trimmed region in the texture with its unrotated width and height.
-    static SpriteFrame* create(Texture2D* texture, const Rect& rectInPixels, bool rotated,
-                               const Vec2& offsetInPixels, const Size& originalSizeInPixels);
+    static SpriteFrame* create(Texture2D* texture, const Rect& rectInPixels, bool rotated, const Vec2& offsetInPixels,
+                               const Size& originalSizeInPixels);
     /// The whole texture, untrimmed.
     static SpriteFrame* createWithTexture(Texture2D* texture);
     ~SpriteFrame() override;

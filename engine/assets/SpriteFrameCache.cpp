@@ -6,10 +6,10 @@
 #include "engine/assets/FileUtils.h"
 #include "engine/assets/GeometryString.h"
 #include "engine/assets/PlistReader.h"
+#include "engine/assets/SpriteFrame.h"
 #include "engine/assets/TextureCache.h"
 #include "engine/base/Log.h"
 #include "engine/render/Texture2D.h"
-#include "engine/assets/SpriteFrame.h"
 
 namespace engine {
 

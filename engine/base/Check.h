@@ -12,7 +12,7 @@ namespace engine {
 
 /// Stops through engine::fatal with the message when `condition` is false; the message's arguments
 /// are evaluated only then.
-#define ENGINE_CHECK(condition, tag, ...)                        \
-    do {                                                         \
-        if (!(condition)) ::engine::fatal((tag), __VA_ARGS__);   \
+#define ENGINE_CHECK(condition, tag, ...)                      \
+    do {                                                       \
+        if (!(condition)) ::engine::fatal((tag), __VA_ARGS__); \
     } while (0)

@@ -56,7 +56,13 @@ void logDebug(const char* tag, const char* format, ...)
     va_end(args);
 }
 
-void setLogLevel(LogPriority minimum) { gMinimum = minimum; }
-void setLogSink(LogSink sink) { gSink = std::move(sink); }
+void setLogLevel(LogPriority minimum)
+{
+    gMinimum = minimum;
+}
+void setLogSink(LogSink sink)
+{
+    gSink = std::move(sink);
+}
 
 }  // namespace engine

@@ -68,7 +68,10 @@ Mat4 Mat4::inverseAffine() const
     return r;
 }
 
-bool Mat4::operator==(const Mat4& o) const { return std::equal(m, m + 16, o.m); }
+bool Mat4::operator==(const Mat4& o) const
+{
+    return std::equal(m, m + 16, o.m);
+}
 
 Rect rectApplyTransform(const Rect& r, const Mat4& t)
 {

@@ -31,7 +31,10 @@ AutoreleasePool* AutoreleasePool::getInstance()
     return &pool;
 }
 
-void AutoreleasePool::addObject(Ref* object) { objects_.push_back(object); }
+void AutoreleasePool::addObject(Ref* object)
+{
+    objects_.push_back(object);
+}
 
 void AutoreleasePool::drain()
 {

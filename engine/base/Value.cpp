@@ -55,7 +55,10 @@ int64_t Value::asInt64() const
     }
 }
 
-int Value::asInt() const { return static_cast<int>(asInt64()); }
+int Value::asInt() const
+{
+    return static_cast<int>(asInt64());
+}
 
 double Value::asDouble() const
 {
@@ -68,7 +71,10 @@ double Value::asDouble() const
     }
 }
 
-float Value::asFloat() const { return static_cast<float>(asDouble()); }
+float Value::asFloat() const
+{
+    return static_cast<float>(asDouble());
+}
 
 std::string Value::asString() const
 {
@@ -81,8 +87,14 @@ std::string Value::asString() const
     }
 }
 
-const ValueVector& Value::asValueVector() const { return vector_ ? *vector_ : kEmptyVector; }
-const ValueMap& Value::asValueMap() const { return map_ ? *map_ : kEmptyMap; }
+const ValueVector& Value::asValueVector() const
+{
+    return vector_ ? *vector_ : kEmptyVector;
+}
+const ValueMap& Value::asValueMap() const
+{
+    return map_ ? *map_ : kEmptyMap;
+}
 
 ValueVector& Value::asValueVector()
 {

@@ -103,10 +103,10 @@ private:
     std::unique_ptr<Scheduler> scheduler_;
     std::unique_ptr<ActionManager> actionManager_;
     std::unique_ptr<EventDispatcher> eventDispatcher_;
-    Scene* runningScene_ = nullptr;   // retained
+    Scene* runningScene_ = nullptr;     // retained
     Node* notificationNode_ = nullptr;  // retained
-    Scene* nextScene_ = nullptr;      // retained
-    Scene* handoverScene_ = nullptr;  // retained; the scene a finished transition hands over to
+    Scene* nextScene_ = nullptr;        // retained
+    Scene* handoverScene_ = nullptr;    // retained; the scene a finished transition hands over to
     bool paused_ = false;
     bool animating_ = true;
     bool ending_ = false;

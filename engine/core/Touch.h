@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/Ref.h"
 #include "engine/base/MathTypes.h"
+#include "engine/base/Ref.h"
 
 namespace engine {
 
@@ -45,7 +45,9 @@ class EventTouch : public Event {
 public:
     enum class EventCode { BEGAN, MOVED, ENDED, CANCELLED };
     EventTouch(EventCode code, std::vector<Touch*> touches)
-        : Event(Type::Touch), code_(code), touches_(std::move(touches)) {}
+        : Event(Type::Touch), code_(code), touches_(std::move(touches))
+    {
+    }
     EventCode getEventCode() const { return code_; }
     const std::vector<Touch*>& getTouches() const { return touches_; }
 

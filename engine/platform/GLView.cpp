@@ -75,22 +75,17 @@ void GLView::applyResolutionPolicy()
     double scaleX = frameW / designW;
     double scaleY = frameH / designH;
     switch (policy_) {
-        case ResolutionPolicy::EXACT_FIT:
-            break;
-        case ResolutionPolicy::NO_BORDER:
-            scaleX = scaleY = std::max(scaleX, scaleY);
-            break;
-        case ResolutionPolicy::SHOW_ALL:
-            scaleX = scaleY = std::min(scaleX, scaleY);
-            break;
-        case ResolutionPolicy::FIXED_WIDTH:
-            scaleY = scaleX;
-            designSize_.height = static_cast<float>(std::ceil(frameH * designW / frameW - kWholePointSlack));
-            break;
-        case ResolutionPolicy::FIXED_HEIGHT:
-            scaleX = scaleY;
-            designSize_.width = static_cast<float>(std::ceil(frameW * designH / frameH - kWholePointSlack));
-            break;
+    case ResolutionPolicy::EXACT_FIT: break;
+    case ResolutionPolicy::NO_BORDER: scaleX = scaleY = std::max(scaleX, scaleY); break;
+    case ResolutionPolicy::SHOW_ALL: scaleX = scaleY = std::min(scaleX, scaleY); break;
+    case ResolutionPolicy::FIXED_WIDTH:
+        scaleY = scaleX;
+        designSize_.height = static_cast<float>(std::ceil(frameH * designW / frameW - kWholePointSlack));
+        break;
+    case ResolutionPolicy::FIXED_HEIGHT:
+        scaleX = scaleY;
+        designSize_.width = static_cast<float>(std::ceil(frameW * designH / frameH - kWholePointSlack));
+        break;
     }
     scaleX_ = static_cast<float>(scaleX);
     scaleY_ = static_cast<float>(scaleY);
@@ -146,8 +141,8 @@ void GLView::queueTouch(TouchPhase phase, int id, const Vec2& designPoint)
 void GLView::queueTouchInWindow(TouchPhase phase, int id, float pixelX, float pixelY)
 {
     const Vec2 point = windowToDesign(pixelX, pixelY);
-    const bool inPicture = point.x >= 0.0f && point.y >= 0.0f && point.x <= designSize_.width &&
-                           point.y <= designSize_.height;
+    const bool inPicture =
+        point.x >= 0.0f && point.y >= 0.0f && point.x <= designSize_.width && point.y <= designSize_.height;
     if (phase == TouchPhase::Began && !inPicture) {
         logDebug(kTag, "touch beside the picture at %.1f,%.1f dropped", point.x, point.y);
         return;

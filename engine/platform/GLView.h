@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/Ref.h"
 #include "engine/base/MathTypes.h"
+#include "engine/base/Ref.h"
 #include "engine/core/EventKeyboard.h"
 
 namespace engine {

@@ -5,7 +5,10 @@ namespace engine {
 namespace {
 volatile std::sig_atomic_t gQuitSignal = 0;
 
-void onQuitSignal(int) { gQuitSignal = 1; }
+void onQuitSignal(int)
+{
+    gQuitSignal = 1;
+}
 }  // namespace
 
 QuitSignals::QuitSignals()
@@ -24,6 +27,9 @@ QuitSignals::~QuitSignals()
     sigaction(SIGTERM, &previousTerm_, nullptr);
 }
 
-bool QuitSignals::requested() { return gQuitSignal != 0; }
+bool QuitSignals::requested()
+{
+    return gQuitSignal != 0;
+}
 
 }  // namespace engine

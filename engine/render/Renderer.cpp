@@ -57,8 +57,8 @@ void Renderer::addQuad(const Texture2D* texture, GLProgram* program, const Blend
     // Only where it pays is such a quad kept apart from the rest of its texture's batch: opaque
     // art and pictures of half the screen or more (a background). Small ones join any batch and
     // leave it exact only if all its quads are.
-    const bool apart = exact && (blend == BlendFunc::DISABLED ||
-                                 (bounds[2] - bounds[0]) * (bounds[3] - bounds[1]) >= 0.5f * screen_.width * screen_.height);
+    const bool apart = exact && (blend == BlendFunc::DISABLED || (bounds[2] - bounds[0]) * (bounds[3] - bounds[1]) >=
+                                                                     0.5f * screen_.width * screen_.height);
     const int join = findJoinableBatch(texture, program, blend, apart, bounds);
     if (join >= 0) {
         DrawItem& item = items_[static_cast<std::size_t>(join)];
@@ -145,7 +145,8 @@ bool Renderer::isPixelExact(const Texture2D& texture, const Vertex q[4]) const
     // One texel per pixel, either way round (a mirrored sprite runs u backwards) ...
     const float du = tu1 - tu0, dx = px1 - px0;
     const float dv = tv2 - tv0, dy = py2 - py0;
-    if (std::fabs(std::fabs(du) - std::fabs(dx)) > kTolerance || std::fabs(std::fabs(dv) - std::fabs(dy)) > kTolerance) {
+    if (std::fabs(std::fabs(du) - std::fabs(dx)) > kTolerance ||
+        std::fabs(std::fabs(dv) - std::fabs(dy)) > kTolerance) {
         return false;
     }
     if (std::fabs(dx) <= kTolerance || std::fabs(dy) <= kTolerance) return false;
@@ -210,8 +211,8 @@ float Renderer::coveredFromBottom(const DrawItem& item) const
         if (!axisAligned(quad)) continue;
         const float minY = std::min(quad[0].y, quad[2].y);
         if (minY > 0.0f) continue;
-        spans_.push_back({std::min(quad[0].x, quad[1].x), std::max(quad[0].x, quad[1].x),
-                          std::max(quad[0].y, quad[2].y)});
+        spans_.push_back(
+            {std::min(quad[0].x, quad[1].x), std::max(quad[0].x, quad[1].x), std::max(quad[0].y, quad[2].y)});
     }
     std::sort(spans_.begin(), spans_.end(), [](const Span& a, const Span& b) { return a.minX < b.minX; });
     float reached = 0.0f;
@@ -303,8 +304,10 @@ bool quadsOff(const DrawItem& item, const Vertex* vertices, float left, float bo
     if (item.maxY <= bottom || item.minY >= top || item.maxX <= left || item.minX >= right) return true;
     for (uint32_t q = 0; q < item.quadCount; ++q) {
         const Vertex* v = vertices + static_cast<std::size_t>(item.firstQuad + q) * 4;
-        const float minX = std::min({v[0].x, v[1].x, v[2].x, v[3].x}), maxX = std::max({v[0].x, v[1].x, v[2].x, v[3].x});
-        const float minY = std::min({v[0].y, v[1].y, v[2].y, v[3].y}), maxY = std::max({v[0].y, v[1].y, v[2].y, v[3].y});
+        const float minX = std::min({v[0].x, v[1].x, v[2].x, v[3].x}),
+                    maxX = std::max({v[0].x, v[1].x, v[2].x, v[3].x});
+        const float minY = std::min({v[0].y, v[1].y, v[2].y, v[3].y}),
+                    maxY = std::max({v[0].y, v[1].y, v[2].y, v[3].y});
         if (!(maxY <= bottom || minY >= top || maxX <= left || minX >= right)) return false;
     }
     return true;

@@ -23,8 +23,8 @@ struct Vertex {
 
 /// GL blend factors (GL enum values), premultiplied alpha by default.
 struct BlendFunc {
-    uint32_t src = 1;        // GL_ONE
-    uint32_t dst = 0x0303;   // GL_ONE_MINUS_SRC_ALPHA
+    uint32_t src = 1;       // GL_ONE
+    uint32_t dst = 0x0303;  // GL_ONE_MINUS_SRC_ALPHA
     bool operator==(const BlendFunc& o) const { return src == o.src && dst == o.dst; }
     static const BlendFunc ALPHA_PREMULTIPLIED;
     static const BlendFunc ADDITIVE;
@@ -153,7 +153,7 @@ private:
 
     RenderBackend* backend_ = nullptr;
     Mat4 projection_;
-    Size screen_;  // design points: quads wholly outside are dropped
+    Size screen_;           // design points: quads wholly outside are dropped
     bool drawing_ = false;  // the backend draws pixels: worth the finer joins and covering
     bool grid_ = false;     // the backend told where its pixels lie (pixelOrigin_, pixelScale_)
     Vec2 pixelOrigin_;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/Ref.h"
 #include "engine/base/MathTypes.h"
+#include "engine/base/Ref.h"
 
 namespace engine {
 
@@ -37,8 +37,7 @@ public:
     /// Takes `rgba` (width * height * 4 bytes, straight alpha) and premultiplies it.
     static Texture2D* createWithPixels(int width, int height, std::vector<uint8_t> rgba, std::string key);
     /// Pixels already premultiplied (rendered text, captures).
-    static Texture2D* createWithPremultipliedPixels(int width, int height, std::vector<uint8_t> rgba,
-                                                     std::string key);
+    static Texture2D* createWithPremultipliedPixels(int width, int height, std::vector<uint8_t> rgba, std::string key);
     /// A texture of the given size whose pixels come from `source` when first needed.
     static Texture2D* createDeferred(int width, int height, PixelSource source, std::string key);
     ~Texture2D() override;

@@ -91,9 +91,9 @@ void splitCharacters(const std::string& text, std::vector<std::size_t>& ends, st
 class GlyphAtlas {
 public:
     struct Glyph {
-        int x = 0, y = 0;    // in the atlas, top-left
+        int x = 0, y = 0;           // in the atlas, top-left
         int width = 0, height = 0;  // the glyph's own picture, as the font renders it alone
-        bool inked = false;  // false: nothing to draw (a space)
+        bool inked = false;         // false: nothing to draw (a space)
     };
 
     static GlyphAtlas& shared()
@@ -197,7 +197,8 @@ Label::~Label() = default;
 Label* Label::createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
                             const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment)
 {
-    return createAutoreleasedWith<Label>(&Label::initWithTTF, TTFConfig{fontFile, fontSize}, text, dimensions, hAlignment, vAlignment);
+    return createAutoreleasedWith<Label>(&Label::initWithTTF, TTFConfig{fontFile, fontSize}, text, dimensions,
+                                         hAlignment, vAlignment);
 }
 
 Label* Label::createWithTTF(const TTFConfig& config, const std::string& text, TextHAlignment hAlignment)
@@ -324,7 +325,8 @@ bool Label::layoutGlyphsOnce()
             if (!glyph || !glyph->inked) continue;
             // Where the font puts the glyph's picture when it renders the whole line: the width
             // of the line up to it minus its own, with the font's kerning and shaping included.
-            const int x = left + font->measureWidth(line.substr(0, ends[i])) - font->measureWidth(line.substr(begin, ends[i] - begin));
+            const int x = left + font->measureWidth(line.substr(0, ends[i])) -
+                          font->measureWidth(line.substr(begin, ends[i] - begin));
             // Cut to the box, as the text always was.
             const int x0 = std::max(x, 0), y0 = std::max(top, 0);
             const int x1 = std::min(x + glyph->width, boxW), y1 = std::min(top + glyph->height, boxH);

@@ -53,7 +53,8 @@ Rect MenuItem::rect() const
 
 MenuItemSprite* MenuItemSprite::create(Node* normal, Node* selected, Node* disabled, const Callback& callback)
 {
-    return createAutoreleasedWith<MenuItemSprite>(&MenuItemSprite::initWithNormalSprite, normal, selected, disabled, callback);
+    return createAutoreleasedWith<MenuItemSprite>(&MenuItemSprite::initWithNormalSprite, normal, selected, disabled,
+                                                  callback);
 }
 
 MenuItemSprite* MenuItemSprite::create(Node* normal, Node* selected, const Callback& callback)

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/simmath/SimMath.h"
 #include "engine/action/Action.h"
 #include "engine/action/ActionManager.h"
 #include "engine/base/Log.h"
@@ -13,6 +12,7 @@
 #include "engine/render/GLProgram.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Scene.h"
+#include "engine/simmath/SimMath.h"
 
 namespace engine {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/Ref.h"
 #include "engine/base/MathTypes.h"
+#include "engine/base/Ref.h"
 
 namespace engine {
 

@@ -2,11 +2,11 @@
 
 #include <utility>
 
+#include "engine/assets/SpriteFrame.h"
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/assets/TextureCache.h"
 #include "engine/core/Director.h"
 #include "engine/render/Texture2D.h"
-#include "engine/assets/SpriteFrame.h"
 
 namespace engine {
 
@@ -204,11 +204,12 @@ void Sprite::addSlice(Renderer* renderer, const Mat4& transform, const Vec2 corn
                       const Color4B& color, float from, float to, const BlendFunc& blend) const
 {
     if (to <= from) return;
-    const auto lerp = [](const Vec2& a, const Vec2& b, float t) { return Vec2(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t); };
-    const Vec2 sliceCorners[4] = {lerp(corners[kBottomLeft], corners[kTopLeft], from),
-                                  lerp(corners[kBottomRight], corners[kTopRight], from),
-                                  lerp(corners[kBottomLeft], corners[kTopLeft], to),
-                                  lerp(corners[kBottomRight], corners[kTopRight], to)};
+    const auto lerp = [](const Vec2& a, const Vec2& b, float t) {
+        return Vec2(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
+    };
+    const Vec2 sliceCorners[4] = {
+        lerp(corners[kBottomLeft], corners[kTopLeft], from), lerp(corners[kBottomRight], corners[kTopRight], from),
+        lerp(corners[kBottomLeft], corners[kTopLeft], to), lerp(corners[kBottomRight], corners[kTopRight], to)};
     const Vec2 sliceUv[4] = {lerp(uv[kBottomLeft], uv[kTopLeft], from), lerp(uv[kBottomRight], uv[kTopRight], from),
                              lerp(uv[kBottomLeft], uv[kTopLeft], to), lerp(uv[kBottomRight], uv[kTopRight], to)};
     renderer->addQuad(frame_->getTexture(), program_, blend, transform, sliceCorners, color, sliceUv);

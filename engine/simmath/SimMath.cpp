@@ -30,17 +30,26 @@ constexpr double kTanEighthPi = 0.41421356237309504880;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-bool isNaN(double x) { return x != x; }
+bool isNaN(double x)
+{
+    return x != x;
+}
 bool signBit(double x)
 {
     uint64_t bits = 0;
     std::memcpy(&bits, &x, sizeof bits);
     return (bits >> 63) != 0;
 }
-double absolute(double x) { return x < 0.0 ? -x : x; }
+double absolute(double x)
+{
+    return x < 0.0 ? -x : x;
+}
 
 /// Nearest integer as a double, ties away from zero; |x| < 2^62.
-double nearest(double x) { return static_cast<double>(static_cast<int64_t>(x < 0.0 ? x - 0.5 : x + 0.5)); }
+double nearest(double x)
+{
+    return static_cast<double>(static_cast<int64_t>(x < 0.0 ? x - 0.5 : x + 0.5));
+}
 
 /// 2^k for k in the double range, built from the bits.
 double powerOfTwo(int k)
@@ -57,7 +66,7 @@ double sinKernel(double r)
     const double z = r * r;
     double p = 1.0 / 355687428096000.0;  // 1/17!
     const double coefficients[] = {-1.0 / 1307674368000.0, 1.0 / 6227020800.0, -1.0 / 39916800.0, 1.0 / 362880.0,
-                                   -1.0 / 5040.0, 1.0 / 120.0, -1.0 / 6.0, 1.0};
+                                   -1.0 / 5040.0,          1.0 / 120.0,        -1.0 / 6.0,        1.0};
     for (double c : coefficients) p = p * z + c;
     return p * r;
 }
@@ -66,8 +75,8 @@ double cosKernel(double r)
 {
     const double z = r * r;
     double p = 1.0 / 6402373705728000.0;  // 1/18!
-    const double coefficients[] = {-1.0 / 20922789888000.0, 1.0 / 87178291200.0, -1.0 / 479001600.0,
-                                   1.0 / 3628800.0, -1.0 / 40320.0, 1.0 / 720.0, -1.0 / 24.0, 0.5};
+    const double coefficients[] = {-1.0 / 20922789888000.0, 1.0 / 87178291200.0, -1.0 / 479001600.0, 1.0 / 3628800.0,
+                                   -1.0 / 40320.0,          1.0 / 720.0,         -1.0 / 24.0,        0.5};
     for (double c : coefficients) p = p * z + c;
     return 1.0 - p * z;
 }
@@ -113,10 +122,22 @@ void sinCosD(double x, double* s, double* c, int want)
     const double sr = needSin ? sinKernel(r) : 0.0;
     const double cr = needCos ? cosKernel(r) : 0.0;
     switch (quadrant) {
-    case 0: *s = sr; *c = cr; break;
-    case 1: *s = cr; *c = -sr; break;
-    case 2: *s = -sr; *c = -cr; break;
-    default: *s = -cr; *c = sr; break;
+    case 0:
+        *s = sr;
+        *c = cr;
+        break;
+    case 1:
+        *s = cr;
+        *c = -sr;
+        break;
+    case 2:
+        *s = -sr;
+        *c = -cr;
+        break;
+    default:
+        *s = -cr;
+        *c = sr;
+        break;
     }
 }
 
@@ -218,7 +239,10 @@ double expD(double x)
     return p * powerOfTwo(scale);
 }
 
-bool isInteger(double y) { return absolute(y) >= 4503599627370496.0 || y == nearest(y); }  // 2^52
+bool isInteger(double y)
+{
+    return absolute(y) >= 4503599627370496.0 || y == nearest(y);
+}  // 2^52
 bool isOddInteger(double y)
 {
     return absolute(y) < 9007199254740992.0 && y == nearest(y) && (static_cast<int64_t>(y) & 1) != 0;  // 2^53
@@ -248,7 +272,10 @@ void sincos(float x, float* s, float* c)
     *c = static_cast<float>(cd);
 }
 
-float atan2(float y, float x) { return static_cast<float>(atan2D(y, x)); }
+float atan2(float y, float x)
+{
+    return static_cast<float>(atan2D(y, x));
+}
 
 float asin(float x)
 {
@@ -257,9 +284,15 @@ float asin(float x)
     return static_cast<float>(atan2D(d, std::sqrt((1.0 - d) * (1.0 + d))));
 }
 
-float log(float x) { return static_cast<float>(logD(x)); }
+float log(float x)
+{
+    return static_cast<float>(logD(x));
+}
 
-float exp(float x) { return static_cast<float>(expD(x)); }
+float exp(float x)
+{
+    return static_cast<float>(expD(x));
+}
 
 float pow(float x, float y)
 {

@@ -168,13 +168,10 @@ bool UserDefault::getBoolForKey(const std::string& key, bool defaultValue)
     const auto stored = database_->lookup(key);
     if (!stored) return defaultValue;
     switch (stored->slot) {
-        case Slot::Bool:
-        case Slot::Integer:
-            return stored->integer != 0;
-        case Slot::Float:
-            return floatFromBits(stored->integer) != 0.0f;
-        default:
-            return defaultValue;
+    case Slot::Bool:
+    case Slot::Integer: return stored->integer != 0;
+    case Slot::Float: return floatFromBits(stored->integer) != 0.0f;
+    default: return defaultValue;
     }
 }
 
@@ -183,16 +180,14 @@ int UserDefault::getIntegerForKey(const std::string& key, int defaultValue)
     const auto stored = database_->lookup(key);
     if (!stored) return defaultValue;
     switch (stored->slot) {
-        case Slot::Bool:
-        case Slot::Integer:
-            return static_cast<int>(stored->integer);
-        case Slot::Float: {
-            const float value = floatFromBits(stored->integer);
-            const bool fits = std::isfinite(value) && value >= -2147483648.0f && value < 2147483648.0f;
-            return fits ? static_cast<int>(value) : defaultValue;
-        }
-        default:
-            return defaultValue;
+    case Slot::Bool:
+    case Slot::Integer: return static_cast<int>(stored->integer);
+    case Slot::Float: {
+        const float value = floatFromBits(stored->integer);
+        const bool fits = std::isfinite(value) && value >= -2147483648.0f && value < 2147483648.0f;
+        return fits ? static_cast<int>(value) : defaultValue;
+    }
+    default: return defaultValue;
     }
 }
 
@@ -201,13 +196,10 @@ float UserDefault::getFloatForKey(const std::string& key, float defaultValue)
     const auto stored = database_->lookup(key);
     if (!stored) return defaultValue;
     switch (stored->slot) {
-        case Slot::Float:
-            return floatFromBits(stored->integer);
-        case Slot::Bool:
-        case Slot::Integer:
-            return static_cast<float>(stored->integer);
-        default:
-            return defaultValue;
+    case Slot::Float: return floatFromBits(stored->integer);
+    case Slot::Bool:
+    case Slot::Integer: return static_cast<float>(stored->integer);
+    default: return defaultValue;
     }
 }
 

@@ -1,14 +1,13 @@
 // The rolvena binary headless: its flags, the autopilot's report and the records it leaves, and a
 // recording that replays to the same runs.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -40,7 +39,8 @@ protected:
     void SetUp() override
     {
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::temp_directory_path() / "rolvena-e2e" / (std::string("binary.") + info->name() + "." + std::to_string(getpid()));
+        dir_ = std::filesystem::temp_directory_path() / "rolvena-e2e" /
+               (std::string("binary.") + info->name() + "." + std::to_string(getpid()));
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }
@@ -90,10 +90,12 @@ TEST_F(BinaryTest, BadFlagsGiveOneLineAndTheUsageWithStatusTwo)
         {"--autopilot pro", "rolvena: --autopilot: expert or novice, not 'pro'"},
         {"--headless=yes", "rolvena: --headless takes no value"},
         {"--piece 31", "rolvena: --piece: must be from 1 to 30"},
-        {"--headless", "rolvena: --headless needs --autopilot, --replay or --frames (nothing would play, and it would "
-                       "never end)"},
+        {"--headless",
+         "rolvena: --headless needs --autopilot, --replay or --frames (nothing would play, and it would "
+         "never end)"},
         {"--headless --frames 10 --runs 3", "rolvena: --runs needs --autopilot (only the autopilot rides runs)"},
-        {"--headless --frames 10 --window 4097x640", "rolvena: --window: a headless frame is at most 4096 pixels a side"},
+        {"--headless --frames 10 --window 4097x640",
+         "rolvena: --window: a headless frame is at most 4096 pixels a side"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -124,7 +126,8 @@ TEST_F(BinaryTest, AutopilotReportsEachRunAndTheStoredTopThreeAreItsBest)
     ASSERT_EQ(result.status, 0) << result.err;
     const std::vector<std::string> lines = runLines(result.out);
     ASSERT_EQ(lines.size(), 6u) << result.out;
-    const std::regex runLine(R"(run (\d+): (\d+) m in (\d+) frames \((front wheel down|tipped over|frame on road|frame limit)\))");
+    const std::regex runLine(
+        R"(run (\d+): (\d+) m in (\d+) frames \((front wheel down|tipped over|frame on road|frame limit)\))");
     std::vector<long long> metres;
     for (int i = 0; i < 5; ++i) {
         std::smatch match;
@@ -395,7 +398,8 @@ TEST_F(RunReplayBinaryTest, BadReplayFilesEndInOneLineNamingFileAndLineWithStatu
         const std::filesystem::path file = write(c.name, c.text);
         const Result result = run("--verify '" + file.string() + "'");
         EXPECT_EQ(result.status, 2);
-        EXPECT_EQ(result.err.rfind("rolvena: " + file.string() + ":" + std::to_string(c.line) + ": ", 0), 0u) << result.err;
+        EXPECT_EQ(result.err.rfind("rolvena: " + file.string() + ":" + std::to_string(c.line) + ": ", 0), 0u)
+            << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     }
     const Result missing = run("--verify '" + (dir_ / "missing.txt").string() + "'");

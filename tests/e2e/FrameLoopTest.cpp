@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <stb_image.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,7 +14,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include <unistd.h>
 
 #include "engine/assets/FileUtils.h"
 #include "engine/core/Director.h"
@@ -101,10 +101,12 @@ public:
         director->getOpenGLView()->setDesignResolutionSize(320, 480, ResolutionPolicy::FIXED_WIDTH);
         Scene* scene = Scene::create();
         scene->addChild(LayerColor::create(Color4B(40, 160, 90, 255)));
-        scene->schedule([this](float) {
-            ++updates;
-            if (onUpdate) onUpdate(updates);
-        }, 0.0f, "script");
+        scene->schedule(
+            [this](float) {
+                ++updates;
+                if (onUpdate) onUpdate(updates);
+            },
+            0.0f, "script");
         director->runWithScene(scene);
         calls.push_back("launch");
         return true;
@@ -128,7 +130,8 @@ protected:
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         Director::getInstance()->reset();
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::temp_directory_path() / "rolvena-e2e" / (std::string("platform.") + info->name() + "." + std::to_string(getpid()));
+        dir_ = std::filesystem::temp_directory_path() / "rolvena-e2e" /
+               (std::string("platform.") + info->name() + "." + std::to_string(getpid()));
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         FileUtils::getInstance()->setWritablePath(dir_.string() + "/");

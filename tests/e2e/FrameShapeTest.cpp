@@ -1,8 +1,8 @@
 // Every screen at every phone shape, drawn for real: the art covers the whole picture (no pixel of
 // the black the picture is cleared to shows through) and every text and button lies inside it.
-#include <gtest/gtest.h>
-
 #include <GLES2/gl2.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,14 +11,13 @@
 #include <ostream>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
-#include "Screens/ClearLayer.h"
-#include "GameApp.h"
 #include "Game/GameScene.h"
+#include "GameApp.h"
+#include "Screens/ClearLayer.h"
+#include "Screens/TitleLayer.h"
 #include "Utils/GameViewHelper.h"
 #include "Utils/SoundManager.h"
-#include "Screens/TitleLayer.h"
 #include "engine/assets/FileUtils.h"
 #include "engine/core/Director.h"
 #include "engine/platform/backends/sdl/SdlGLView.h"
@@ -36,7 +35,10 @@ struct Shape {
     int height;  // pixels of a 320-pixel wide frame, one pixel a point
 };
 
-void PrintTo(const Shape& shape, std::ostream* out) { *out << shape.name; }
+void PrintTo(const Shape& shape, std::ostream* out)
+{
+    *out << shape.name;
+}
 
 // 3:4, the reference 2:3, 16:9, 19.5:9 and 21:9.
 const Shape kShapes[] = {{"3x4", 427}, {"2x3", 480}, {"16x9", 569}, {"19_5x9", 694}, {"21x9", 747}};
@@ -99,7 +101,8 @@ protected:
             if (isClearColour(&rgba[i])) ++uncovered;
         }
         if (uncovered > 0) {
-            std::printf("%s: %d uncovered pixels, lowest row %d\n", screen.c_str(), uncovered, lowestUncoveredRow(rgba));
+            std::printf("%s: %d uncovered pixels, lowest row %d\n", screen.c_str(), uncovered,
+                        lowestUncoveredRow(rgba));
         }
         return uncovered;
     }
@@ -270,7 +273,7 @@ TEST_P(FrameShapeTest, ResultCaptionsKeepClearOfTheirNumbers)
                 const bool sideBySide = ink.right < caption.left || caption.right < ink.left;
                 if (sideBySide) continue;
                 EXPECT_GE(caption.bottom - ink.top, 2) << "\"" << below->getString() << "\" reaches row " << ink.top
-                                                        << ", the caption starts at row " << caption.bottom;
+                                                       << ", the caption starts at row " << caption.bottom;
             }
         }
     }

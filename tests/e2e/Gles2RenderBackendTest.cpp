@@ -11,6 +11,7 @@
 
 #include "GlesFixture.h"
 #include "engine/assets/Image.h"
+#include "engine/assets/SpriteFrame.h"
 #include "engine/assets/TextureCache.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
@@ -23,7 +24,6 @@
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
-#include "engine/assets/SpriteFrame.h"
 #include "support/EngineFixture.h"
 
 using namespace engine;
@@ -69,20 +69,21 @@ public:
     }
     void draw(Renderer* renderer, const Mat4& transform) override
     {
-        renderer->addCustom(CustomCommand{transform, [this, renderer](const Mat4& modelView) {
-            const Gles2Programs::Linked* program =
-                programs_->get(GLProgram::getBuiltin(GLProgram::SHADER_POSITION_U_COLOR));
-            glUseProgram(program->handle);
-            const Mat4 mvp = renderer->getProjection() * modelView;
-            glUniformMatrix4fv(program->mvp, 1, GL_FALSE, mvp.m);
-            glUniform4f(program->uniformColor, color_.r, color_.g, color_.b, color_.a);
-            const GLfloat corners[] = {0, 0, size_.width, 0, 0, size_.height, size_.width, size_.height};
-            glBindBuffer(GL_ARRAY_BUFFER, 0);  // client-side array, as debug drawing does
-            glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
-            glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, corners);
-            glDisable(GL_BLEND);
-            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        }});
+        renderer->addCustom(CustomCommand{
+            transform, [this, renderer](const Mat4& modelView) {
+                const Gles2Programs::Linked* program =
+                    programs_->get(GLProgram::getBuiltin(GLProgram::SHADER_POSITION_U_COLOR));
+                glUseProgram(program->handle);
+                const Mat4 mvp = renderer->getProjection() * modelView;
+                glUniformMatrix4fv(program->mvp, 1, GL_FALSE, mvp.m);
+                glUniform4f(program->uniformColor, color_.r, color_.g, color_.b, color_.a);
+                const GLfloat corners[] = {0, 0, size_.width, 0, 0, size_.height, size_.width, size_.height};
+                glBindBuffer(GL_ARRAY_BUFFER, 0);  // client-side array, as debug drawing does
+                glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
+                glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, corners);
+                glDisable(GL_BLEND);
+                glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            }});
     }
 
 private:
@@ -124,14 +125,14 @@ TEST_P(SpritePlacementTest, CoversTheRectItsTransformGives)
     EXPECT_EQ(countLitAround(c.expected), 0) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SpritePlacementTest,
-    ::testing::Values(Placement{"bottomLeftAnchor", Vec2(0, 0), 0, 1, Rect(160, 240, 40, 20)},
-                      Placement{"centredAnchor", Vec2(0.5f, 0.5f), 0, 1, Rect(140, 230, 40, 20)},
-                      Placement{"topRightAnchorScaled", Vec2(1, 1), 0, 2, Rect(80, 200, 80, 40)},
-                      Placement{"quarterTurn", Vec2(0.5f, 0.5f), 90, 1, Rect(150, 220, 20, 40)},
-                      Placement{"quarterTurnAboutCorner", Vec2(0, 0), 90, 1, Rect(160, 200, 20, 40)}),
-    [](const ::testing::TestParamInfo<Placement>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, SpritePlacementTest,
+                         ::testing::Values(Placement{"bottomLeftAnchor", Vec2(0, 0), 0, 1, Rect(160, 240, 40, 20)},
+                                           Placement{"centredAnchor", Vec2(0.5f, 0.5f), 0, 1, Rect(140, 230, 40, 20)},
+                                           Placement{"topRightAnchorScaled", Vec2(1, 1), 0, 2, Rect(80, 200, 80, 40)},
+                                           Placement{"quarterTurn", Vec2(0.5f, 0.5f), 90, 1, Rect(150, 220, 20, 40)},
+                                           Placement{"quarterTurnAboutCorner", Vec2(0, 0), 90, 1,
+                                                     Rect(160, 200, 20, 40)}),
+                         [](const ::testing::TestParamInfo<Placement>& info) { return info.param.name; });
 
 TEST_F(Gles2DrawTest, PositiveRotationTurnsClockwise)
 {
@@ -301,7 +302,8 @@ TEST_F(Gles2DrawTest, SpritesOfOneAtlasDrawInOneCall)
     const RefPtr<Texture2D> other(solidTexture(8, 8, kRed));  // unused until the second frame
     for (int i = 0; i < 500; ++i) {
         const Rect region((i % 4) * 16.0f, (i / 4 % 4) * 16.0f, 16, 16);
-        Sprite* sprite = Sprite::createWithSpriteFrame(SpriteFrame::create(atlas, region, false, Vec2::ZERO, region.size));
+        Sprite* sprite =
+            Sprite::createWithSpriteFrame(SpriteFrame::create(atlas, region, false, Vec2::ZERO, region.size));
         sprite->setPosition(static_cast<float>(i % 20) * 16 + 8, static_cast<float>(i / 20) * 16 + 8);
         scene()->addChild(sprite);
     }
@@ -389,7 +391,7 @@ TEST_F(Gles2DrawTest, FileTexturesDecodeOnFirstDrawDropTheirPixelsAndDrawOpaqueB
     const Color4B seeThrough = pixel(100, 120);
     const Color4B opaque = pixel(100, 80);
     EXPECT_EQ(backend().getCounters().opaquePixels, 40.0 * 20.0) << "only the red layer: the texture's opacity is "
-                                                                   "not known before its decode";
+                                                                    "not known before its decode";
 
     drawFrame();
     EXPECT_GT(backend().getCounters().opaquePixels, 0.3 * kSide * kSide + 40 * 20);

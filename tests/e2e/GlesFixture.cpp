@@ -1,10 +1,10 @@
 #include "GlesFixture.h"
 
 #include <GLES2/gl2.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 
 #include "engine/assets/FileUtils.h"
 #include "engine/core/Director.h"
@@ -40,7 +40,8 @@ void GlesFixture::SetUp()
     for (char& c : name) {
         if (c == '/') c = '_';
     }
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "rolvena-e2e" / (name + "." + std::to_string(getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / "rolvena-e2e" / (name + "." + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     scratchDir_ = dir.string() + "/";

@@ -1,12 +1,12 @@
 // The Debian package as a player gets it: built with CPack from this build, unpacked into an
 // empty root, its desktop files valid, and its binary running headless from there alone.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -29,7 +29,10 @@ Outcome run(const std::string& command)
     return result;
 }
 
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string quoted(const fs::path& path)
+{
+    return "'" + path.string() + "'";
+}
 
 TEST(PackageTest, TheDebInstallsIntoACleanRootAndRunsFromThere)
 {
@@ -54,11 +57,11 @@ TEST(PackageTest, TheDebInstallsIntoACleanRootAndRunsFromThere)
 
     ASSERT_EQ(run("dpkg-deb -x " + quoted(deb) + " " + quoted(dir / "root")).status, 0);
     const fs::path usr = dir / "root" / "usr";
-    for (const char* file : {"bin/rolvena", "share/applications/com.rolvena.game.desktop",
-                             "share/metainfo/com.rolvena.game.metainfo.xml",
-                             "share/icons/hicolor/256x256/apps/com.rolvena.game.png",
-                             "share/icons/hicolor/scalable/apps/com.rolvena.game.svg",
-                             "share/rolvena/fonts/Quelto_Basic.ttf", "share/rolvena/images/title_gameimage.plist"}) {
+    for (const char* file :
+         {"bin/rolvena", "share/applications/com.rolvena.game.desktop", "share/metainfo/com.rolvena.game.metainfo.xml",
+          "share/icons/hicolor/256x256/apps/com.rolvena.game.png",
+          "share/icons/hicolor/scalable/apps/com.rolvena.game.svg", "share/rolvena/fonts/Quelto_Basic.ttf",
+          "share/rolvena/images/title_gameimage.plist"}) {
         EXPECT_TRUE(fs::exists(usr / file)) << file << " missing from the package";
     }
     const Outcome desktop = run("desktop-file-validate " + quoted(usr / "share/applications/com.rolvena.game.desktop"));
@@ -71,7 +74,7 @@ TEST(PackageTest, TheDebInstallsIntoACleanRootAndRunsFromThere)
 
     // Nothing points it at the source tree: it must find the resources it was installed with.
     const Outcome game = run("env -u ROLVENA_RESOURCES " + quoted(usr / "bin/rolvena") +
-                         " --headless --frames 60 --verbose --data-dir " + quoted(dir / "data"));
+                             " --headless --frames 60 --verbose --data-dir " + quoted(dir / "data"));
     EXPECT_EQ(game.status, 0) << game.out;
     EXPECT_NE(game.out.find("resources in " + (usr / "share/rolvena").string()), std::string::npos) << game.out;
     EXPECT_NE(game.out.find("running scene TitleLayer"), std::string::npos) << game.out;

@@ -103,13 +103,13 @@ protected:
     std::vector<Seen> seen_;
 };
 
-#define EXPECT_SEEN(index, phase_, id_, x_, y_)                           \
-    do {                                                                  \
-        ASSERT_LT(index, seen_.size());                                   \
-        EXPECT_EQ(seen_[index].phase, phase_) << "event " << index;       \
-        EXPECT_EQ(seen_[index].id, id_) << "event " << index;             \
-        EXPECT_NEAR(seen_[index].at.x, x_, 0.01f) << "event " << index;   \
-        EXPECT_NEAR(seen_[index].at.y, y_, 0.01f) << "event " << index;   \
+#define EXPECT_SEEN(index, phase_, id_, x_, y_)                         \
+    do {                                                                \
+        ASSERT_LT(index, seen_.size());                                 \
+        EXPECT_EQ(seen_[index].phase, phase_) << "event " << index;     \
+        EXPECT_EQ(seen_[index].id, id_) << "event " << index;           \
+        EXPECT_NEAR(seen_[index].at.x, x_, 0.01f) << "event " << index; \
+        EXPECT_NEAR(seen_[index].at.y, y_, 0.01f) << "event " << index; \
     } while (0)
 
 TEST_F(SdlGLViewTest, LeftButtonIsTouchZeroInDesignPoints)
@@ -210,8 +210,12 @@ TEST_F(SdlGLViewTest, KeysAndPadButtonsBecomeGameKeysOncePerPress)
     using Key = EventKeyboard::KeyCode;
     std::vector<std::string> heard;
     auto* listener = EventListenerKeyboard::create();
-    listener->onKeyPressed = [&](Key code, Event*) { heard.push_back("down " + std::to_string(static_cast<int>(code))); };
-    listener->onKeyReleased = [&](Key code, Event*) { heard.push_back("up " + std::to_string(static_cast<int>(code))); };
+    listener->onKeyPressed = [&](Key code, Event*) {
+        heard.push_back("down " + std::to_string(static_cast<int>(code)));
+    };
+    listener->onKeyReleased = [&](Key code, Event*) {
+        heard.push_back("up " + std::to_string(static_cast<int>(code)));
+    };
     Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, -1);
     const auto down = [](Key code) { return "down " + std::to_string(static_cast<int>(code)); };
     const auto up = [](Key code) { return "up " + std::to_string(static_cast<int>(code)); };

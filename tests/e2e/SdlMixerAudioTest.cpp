@@ -1,8 +1,7 @@
 // Sound through SDL2_mixer on its dummy driver (these machines have no sound card): sound ids,
 // stopping by id and all at once, the music's state, volumes, and files that do not exist.
-#include <gtest/gtest.h>
-
 #include <SDL_mixer.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>

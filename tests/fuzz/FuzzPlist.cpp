@@ -18,20 +18,19 @@ std::size_t gLines = 0;
 void visit(const engine::Value& value)
 {
     switch (value.getType()) {
-        case engine::Value::Type::String: {
-            const std::string text = value.asString();
-            engine::parsePointString(text);
-            engine::parseRectString(text);
-            break;
-        }
-        case engine::Value::Type::Vector:
-            for (const engine::Value& item : value.asValueVector()) visit(item);
-            break;
-        case engine::Value::Type::Map:
-            for (const auto& entry : value.asValueMap()) visit(entry.second);
-            break;
-        default:
-            break;
+    case engine::Value::Type::String: {
+        const std::string text = value.asString();
+        engine::parsePointString(text);
+        engine::parseRectString(text);
+        break;
+    }
+    case engine::Value::Type::Vector:
+        for (const engine::Value& item : value.asValueVector()) visit(item);
+        break;
+    case engine::Value::Type::Map:
+        for (const auto& entry : value.asValueMap()) visit(entry.second);
+        break;
+    default: break;
     }
 }
 

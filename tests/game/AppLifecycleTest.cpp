@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "Game/Object/CarSprite.h"
-#include "Screens/ClearLayer.h"
-#include "GameApp.h"
 #include "Game/GhostRider.h"
 #include "Game/GhostTrack.h"
 #include "Game/NoviceRider.h"
-#include "Screens/PauseLayer.h"
+#include "Game/Object/CarSprite.h"
 #include "Game/RideViewBuilder.h"
 #include "Game/RunReplay.h"
+#include "GameApp.h"
 #include "PlayFixture.h"
+#include "Screens/ClearLayer.h"
+#include "Screens/PauseLayer.h"
 #include "Screens/TitleLayer.h"
 #include "engine/assets/FileUtils.h"
 #include "engine/assets/SpriteFrameCache.h"
@@ -258,29 +258,26 @@ protected:
     void reach(Screen screen)
     {
         switch (screen) {
-            case Screen::Title:
-                break;
-            case Screen::TapToStart:
-                enterPlay();
-                break;
-            case Screen::Ending:
-                enterPlay();
-                startRun();
-                gameLayer()->gameEnd();  // what the world calls at the crash
-                break;
-            case Screen::LeavingForTitle:
-                enterPlay();
-                startRun();
-                scene_->titleTouched();  // the overlay's back-to-title, before the fade has begun
-                break;
-            case Screen::Result:
-                enterPlay();
-                scene_->gameEnd(false);
-                step(kClearDelayFrames + 30);
-                scene_ = nullptr;
-                ASSERT_FALSE(director()->getRunningScene()->getChildren().empty());
-                ASSERT_NE(dynamic_cast<ClearLayer*>(director()->getRunningScene()->getChildren().front()), nullptr);
-                break;
+        case Screen::Title: break;
+        case Screen::TapToStart: enterPlay(); break;
+        case Screen::Ending:
+            enterPlay();
+            startRun();
+            gameLayer()->gameEnd();  // what the world calls at the crash
+            break;
+        case Screen::LeavingForTitle:
+            enterPlay();
+            startRun();
+            scene_->titleTouched();  // the overlay's back-to-title, before the fade has begun
+            break;
+        case Screen::Result:
+            enterPlay();
+            scene_->gameEnd(false);
+            step(kClearDelayFrames + 30);
+            scene_ = nullptr;
+            ASSERT_FALSE(director()->getRunningScene()->getChildren().empty());
+            ASSERT_NE(dynamic_cast<ClearLayer*>(director()->getRunningScene()->getChildren().front()), nullptr);
+            break;
         }
     }
 };
@@ -307,22 +304,21 @@ TEST_P(AppOtherScreenTest, AnyOtherScreenStopsInTheBackgroundAndResumesAtOnce)
 
     // The screen goes on where it was.
     switch (GetParam()) {
-        case Screen::TapToStart:
-            startRun();
-            EXPECT_TRUE(scene_->getIsGameStart());
-            break;
-        case Screen::Ending:
-            step(kClearDelayFrames + 30);
-            ASSERT_FALSE(director()->getRunningScene()->getChildren().empty());
-            EXPECT_NE(dynamic_cast<ClearLayer*>(director()->getRunningScene()->getChildren().front()), nullptr);
-            break;
-        case Screen::LeavingForTitle:
-            step(60);
-            EXPECT_NE(dynamic_cast<TitleLayer*>(director()->getRunningScene()), nullptr);
-            break;
-        case Screen::Title:
-        case Screen::Result:
-            break;
+    case Screen::TapToStart:
+        startRun();
+        EXPECT_TRUE(scene_->getIsGameStart());
+        break;
+    case Screen::Ending:
+        step(kClearDelayFrames + 30);
+        ASSERT_FALSE(director()->getRunningScene()->getChildren().empty());
+        EXPECT_NE(dynamic_cast<ClearLayer*>(director()->getRunningScene()->getChildren().front()), nullptr);
+        break;
+    case Screen::LeavingForTitle:
+        step(60);
+        EXPECT_NE(dynamic_cast<TitleLayer*>(director()->getRunningScene()), nullptr);
+        break;
+    case Screen::Title:
+    case Screen::Result: break;
     }
 }
 

@@ -33,7 +33,7 @@ const b2CircleShape* circleOf(const b2Body* body)
 {
     const b2Fixture* fixture = body->GetFixtureList();
     return fixture && fixture->GetType() == b2Shape::e_circle ? static_cast<const b2CircleShape*>(fixture->GetShape())
-                                                               : nullptr;
+                                                              : nullptr;
 }
 
 class BicycleSetUpTest : public RideFixture {
@@ -136,7 +136,8 @@ TEST_F(BicycleSetUpTest, TheWorldBuildsTheBicycleStartBlockAndControlRatesAsTune
         rows_.push_back({"released, step " + std::to_string(i), rates[i] - rates[i - 1], -0.1f, 1e-5f});
     }
     for (std::size_t i = nosedUp + 1; i < nosedUp + 5; ++i) {
-        rows_.push_back({"released nose up 70 degrees, step " + std::to_string(i), rates[i] - rates[i - 1], 0.0f, 0.0f});
+        rows_.push_back(
+            {"released nose up 70 degrees, step " + std::to_string(i), rates[i] - rates[i - 1], 0.0f, 0.0f});
     }
     rows_.push_back({"released, after the nose came down", rates[nosedUp + 5] - rates[nosedUp + 4], -0.1f, 1e-5f});
     rows_.push_back({"lowest rate released, rad/s", rates.back(), -2.0f, 0.05f});

@@ -9,8 +9,8 @@
 
 #include "Game/Object/MyContactListener.h"
 #include "Game/Object/PhysicsScale.h"
-#include "RideFixture.h"
 #include "Game/Object/WorldTags.h"
+#include "RideFixture.h"
 #include "engine/base/Ref.h"
 #include "engine/scene/Node.h"
 #include "support/EngineFixture.h"

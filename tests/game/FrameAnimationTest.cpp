@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "ServicesAtlasFixture.h"
 #include "Utils/AnimateCreator.h"
 #include "Utils/CommonFunction.h"
 #include "Utils/MenuItemSpriteFrame.h"
 #include "Utils/ShaderFunction.h"
-#include "ServicesAtlasFixture.h"
 #include "engine/action/Animate.h"
 #include "engine/assets/Animation.h"
 #include "engine/assets/FileUtils.h"

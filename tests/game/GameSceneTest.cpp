@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "Game/Object/CarSprite.h"
-#include "Screens/ClearLayer.h"
 #include "KilledChild.h"
-#include "Screens/PauseLayer.h"
 #include "PlayFixture.h"
-#include "Utils/RunArchive.h"
+#include "Screens/ClearLayer.h"
+#include "Screens/PauseLayer.h"
 #include "Screens/TitleLayer.h"
+#include "Utils/RunArchive.h"
 #include "engine/scene/Label.h"
 #include "engine/storage/UserDefault.h"
 

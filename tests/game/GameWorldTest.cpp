@@ -9,9 +9,9 @@
 
 #include "Game/ExpertRider.h"
 #include "Game/Object/ItemSprite.h"
-#include "Utils/PrivateUserDefault.h"
-#include "RideFixture.h"
 #include "Game/RideViewBuilder.h"
+#include "RideFixture.h"
+#include "Utils/PrivateUserDefault.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "Screens/HelpLayer.h"
 #include "ScreenFixture.h"
+#include "Screens/HelpLayer.h"
 #include "engine/core/Director.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/Scene.h"
@@ -86,8 +86,8 @@ TEST_F(HelpScreenTest, DefinedBackSceneIsReportedOnClosing)
 }
 
 struct ScalingCase {
-    engine::Size frame;       // pixels
-    float windowHeight;       // points, at 320 points wide
+    engine::Size frame;  // pixels
+    float windowHeight;  // points, at 320 points wide
 };
 
 class HelpScalingTest : public HelpScreenTest, public testing::WithParamInterface<ScalingCase> {

@@ -11,14 +11,14 @@
 #include "Platform/HostNotice.h"
 #include "Platform/NativeCallbacks.h"
 #include "Platform/NativeInterface.h"
-#include "Utils/PrivateUserDefault.h"
 #include "Platform/Utf16.h"
-#include "support/EngineFixture.h"
+#include "Utils/PrivateUserDefault.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/MainThreadQueue.h"
 #include "engine/platform/GLView.h"
 #include "engine/scene/Scene.h"
+#include "support/EngineFixture.h"
 
 namespace {
 
@@ -34,9 +34,15 @@ TEST(Utf16Test, DecodesAnyBytesSafely)
         {"ascii", "quelto_appinfo", u"quelto_appinfo"},
         {"japanese", "記録を更新！", u"記録を更新！"},
         {"outside the BMP", "a🚲b", u"a\U0001F6B2b"},
-        {"invalid byte", "bad\xff" "byte", u"bad\uFFFDbyte"},
+        {"invalid byte",
+         "bad\xff"
+         "byte",
+         u"bad\uFFFDbyte"},
         {"lone continuation", "\x80z", u"\uFFFDz"},
-        {"truncated sequence", "\xe3\x81" "a", u"\uFFFDa"},
+        {"truncated sequence",
+         "\xe3\x81"
+         "a",
+         u"\uFFFDa"},
         {"truncated at the end", "ok\xf0\x9f\x9a", u"ok\uFFFD"},
         {"overlong", "\xc0\xaf", u"\uFFFD\uFFFD"},
         {"encoded surrogate", "\xed\xa0\x80", u"\uFFFD\uFFFD\uFFFD"},
@@ -189,8 +195,8 @@ TEST_F(HostBridgeTest, WindowSizeCallbacksAnswerAndLog)
     LogCapture log;
     EXPECT_EQ(NativeCallbacks::windowSizeX(), 320.0f);
     EXPECT_EQ(NativeCallbacks::windowSizeY(), 480.0f);
-    EXPECT_EQ(hostLines(log),
-              (std::vector<std::string>{"windowSizeX", "windowSizeX 320.000000", "windowSizeY", "windowSizeY 480.000000"}));
+    EXPECT_EQ(hostLines(log), (std::vector<std::string>{"windowSizeX", "windowSizeX 320.000000", "windowSizeY",
+                                                        "windowSizeY 480.000000"}));
 }
 
 TEST_F(HostBridgeTest, HintCompletionDispatchesOnTheMainThread)

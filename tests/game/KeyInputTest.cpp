@@ -3,10 +3,10 @@
 // title, Enter to start and to ride again.
 #include <gtest/gtest.h>
 
-#include "Screens/ClearLayer.h"
 #include "Game/InputLayer.h"
-#include "Screens/PauseLayer.h"
 #include "PlayFixture.h"
+#include "Screens/ClearLayer.h"
+#include "Screens/PauseLayer.h"
 #include "Screens/TitleLayer.h"
 #include "engine/core/Director.h"
 #include "engine/platform/GLView.h"
@@ -58,11 +58,21 @@ TEST_F(KeyInputTest, FingerKeysStartTheRideAndHoldTheFingerAsOnePressWithTheMous
     const Step steps[] = {
         {"Space down", [&] { key(Key::Space, true); }, true},
         {"repeat of Space", [&] { key(Key::Space, true); }, true},
-        {"mouse down as well", [&] { touchDown(0, Vec2(60, 100)); step(); }, true},
+        {"mouse down as well",
+         [&] {
+             touchDown(0, Vec2(60, 100));
+             step();
+         },
+         true},
         {"Up down as well", [&] { key(Key::UpArrow, true); }, true},
         {"Space up, Up and mouse held", [&] { key(Key::Space, false); }, true},
         {"Up up, mouse held", [&] { key(Key::UpArrow, false); }, true},
-        {"mouse up: nothing held", [&] { touchUp(0, Vec2(60, 100)); step(); }, false},
+        {"mouse up: nothing held",
+         [&] {
+             touchUp(0, Vec2(60, 100));
+             step();
+         },
+         false},
         {"pad A down", [&] { key(Key::GamepadA, true); }, true},
         {"pad A up", [&] { key(Key::GamepadA, false); }, false},
     };

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "Utils/MenuItemSpriteFrame.h"
 #include "ServicesAtlasFixture.h"
+#include "Utils/MenuItemSpriteFrame.h"
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/core/Director.h"
 #include "engine/scene/Menu.h"
@@ -34,7 +34,6 @@ public:
 
 class MenuItemSpriteFrameTest : public ServicesAtlasFixture {
 protected:
-
     /// A button at the window centre of a running scene; counts its activations.
     MenuItemSpriteFrame* showButton()
     {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "Game/GameScene.h"
-#include "Screens/PauseLayer.h"
 #include "ScreenFixture.h"
+#include "Screens/PauseLayer.h"
 #include "engine/core/Director.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/MenuItem.h"
@@ -74,8 +74,8 @@ TEST_F(PauseOverlayTest, BackToTitleReportsTitleThenDelegateThenInterstitialAndC
     PauseLayer* overlay = openOverlay(&delegate_);
     engine::RefPtr<engine::Node> pressed(button(overlay, PauseLayer::kTagMenu, PauseLayer::kTagBackTitleButton));
     tapNode(pressed.get());
-    EXPECT_EQ(journal_, (std::vector<std::string>{"onSceneEnter(1)", "delegate.titleTouched",
-                                                  "showInterstitialAdEveryTime()"}));
+    EXPECT_EQ(journal_,
+              (std::vector<std::string>{"onSceneEnter(1)", "delegate.titleTouched", "showInterstitialAdEveryTime()"}));
     EXPECT_EQ(overlayInScene(), nullptr);
     EXPECT_FALSE(dynamic_cast<engine::MenuItem*>(pressed.get())->isEnabled());
 }
@@ -115,7 +115,8 @@ TEST_F(PauseOverlayTest, WithoutDelegateTheClosingCommandsStillReportAndClose)
 TEST_F(PauseOverlayTest, TouchesOutsideTheButtonsReachNothing)
 {
     PauseLayer* overlay = openOverlay(&delegate_);
-    for (const engine::Vec2& place : {engine::Vec2(5.0f, 5.0f), engine::Vec2(160.0f, 400.0f), engine::Vec2(315.0f, 475.0f)}) {
+    for (const engine::Vec2& place :
+         {engine::Vec2(5.0f, 5.0f), engine::Vec2(160.0f, 400.0f), engine::Vec2(315.0f, 475.0f)}) {
         tap(place);
         touchDown(1, place);
         touchMove(1, place + engine::Vec2(3.0f, 3.0f));

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "Game/Object/B2DebugDrawLayer.h"
 #include "Game/GameWorld.h"
+#include "Game/Object/B2DebugDrawLayer.h"
 #include "Game/Object/PhysicsDebugDraw.h"
 #include "ScreenFixture.h"
 #include "engine/core/Director.h"

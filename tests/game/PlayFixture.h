@@ -8,8 +8,8 @@
 #include "Game/GameScene.h"
 #include "Game/GameWorld.h"
 #include "Game/InputLayer.h"
-#include "Utils/RandomHelper.h"
 #include "ScreenFixture.h"
+#include "Utils/RandomHelper.h"
 #include "engine/core/Director.h"
 #include "engine/scene/Menu.h"
 

@@ -1,9 +1,8 @@
 // The packaged resources against the game code: every file and sprite frame that a string literal
 // in Classes/ names is there and loads, the atlases are sound (frames inside their textures, apart,
 // with edges that filter cleanly), every sound decodes and the main font draws the game's texts.
-#include <gtest/gtest.h>
-
 #include <SDL_ttf.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
@@ -21,6 +20,7 @@
 
 #include "AppConstants.h"
 #include "engine/assets/FileUtils.h"
+#include "engine/assets/SpriteFrame.h"
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/assets/TextureCache.h"
 #include "engine/audio/backends/sdl_mixer/SdlMixerAudioEngine.h"
@@ -28,7 +28,6 @@
 #include "engine/render/Texture2D.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/ParticleSystem.h"
-#include "engine/assets/SpriteFrame.h"
 #include "support/EngineFixture.h"
 
 namespace {
@@ -44,12 +43,12 @@ struct FrameFamily {
     std::string evidence;
 };
 const std::vector<FrameFamily> kFrameFamilies = {
-    {"main_player_%d.png", 1, 8, "main_player_"},               // the pedalling cycle
-    {"main_effect_smoke_%d.png", 1, 6, "main_effect_smoke_"},   // the crash
-    {"main_road_%d.png", 1, 30, "main_road_"},                  // road pieces, easy to hard
-    {"main_back_%d_1.png", 1, 3, "main_back_"},                 // backgrounds of the three sets
-    {"main_back_%d_2.png", 1, 3, "main_back_%d_2.png"},         // far bands
-    {"main_back_%d_3.png", 1, 3, "main_back_%d_3.png"},         // near bands
+    {"main_player_%d.png", 1, 8, "main_player_"},              // the pedalling cycle
+    {"main_effect_smoke_%d.png", 1, 6, "main_effect_smoke_"},  // the crash
+    {"main_road_%d.png", 1, 30, "main_road_"},                 // road pieces, easy to hard
+    {"main_back_%d_1.png", 1, 3, "main_back_"},                // backgrounds of the three sets
+    {"main_back_%d_2.png", 1, 3, "main_back_%d_2.png"},        // far bands
+    {"main_back_%d_3.png", 1, 3, "main_back_%d_3.png"},        // near bands
 };
 /// Pictures loaded as files of their own rather than as frames.
 const std::set<std::string> kStandalonePictures = {"title_btn_moreapps.png"};
@@ -217,9 +216,9 @@ TEST_F(ResourcesTest, EveryPropertyListTheGameNamesLoads)
         }
     }
     // The atlases start-up loads, the screens' own and the overlay's.
-    for (const char* atlas : {"main_gameimage_1.plist", "main_gameimage_load_3.plist", "help_gameimage.plist",
-                              "title_gameimage.plist", "ending_gameimage_new.plist",
-                              "loading/main_gameimage_loading.plist"}) {
+    for (const char* atlas :
+         {"main_gameimage_1.plist", "main_gameimage_load_3.plist", "help_gameimage.plist", "title_gameimage.plist",
+          "ending_gameimage_new.plist", "loading/main_gameimage_loading.plist"}) {
         EXPECT_TRUE(loaded_.count(atlas)) << atlas << " was not found among the game's literals";
     }
 }
@@ -320,8 +319,8 @@ TEST_F(ResourcesTest, FrameEdgesFilterIntoWhatThePictureHad)
                     const bool ok = trimmed[side] ? ring[3] == 0 : std::equal(ring, ring + 4, pixel(ex, ey));
                     if (!ok) ++wrong;
                 }
-                EXPECT_EQ(wrong, 0) << atlas << " " << name << ": " << wrong << " of " << length << " pixels beside its "
-                                    << kSideNames[side] << " edge in the texture should be "
+                EXPECT_EQ(wrong, 0) << atlas << " " << name << ": " << wrong << " of " << length
+                                    << " pixels beside its " << kSideNames[side] << " edge in the texture should be "
                                     << (trimmed[side] ? "clear" : "copies of the edge");
             }
         }

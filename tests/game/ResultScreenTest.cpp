@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "Screens/ClearLayer.h"
 #include "Game/GameScene.h"
-#include "Utils/PrivateUserDefault.h"
 #include "ScreenFixture.h"
+#include "Screens/ClearLayer.h"
 #include "Screens/ShareText.h"
 #include "Screens/TitleLayer.h"
+#include "Utils/PrivateUserDefault.h"
 #include "engine/core/Director.h"
 #include "engine/core/Transition.h"
 #include "engine/scene/Label.h"
@@ -141,8 +141,8 @@ TEST_F(ResultScreenTest, TitleButtonWorksOnceThenFadesToTheTitle)
     EXPECT_FALSE(item->isEnabled());
     item->activate();  // a second press before the fade has begun
     item->activate();
-    EXPECT_EQ(journal_, (std::vector<std::string>{"reportFlurryWithEvent(E_TITLE_BUTTON)",
-                                                  "showInterstitialAdEveryTime()"}));
+    EXPECT_EQ(journal_,
+              (std::vector<std::string>{"reportFlurryWithEvent(E_TITLE_BUTTON)", "showInterstitialAdEveryTime()"}));
     ASSERT_GE(audio().getCalls().size(), 2u);
     EXPECT_EQ(audio().getCalls()[0].name, "stopBackgroundMusic");
     EXPECT_EQ(audio().getCalls()[1].file, "SE_Enter.mp3");
@@ -194,14 +194,14 @@ TEST_F(ResultScreenTest, BestBlockTakesTheCaptionWidthForAShortBest)
         ClearLayer* result = enterResult(0);
         const engine::Node* block = result->getChildByTag(ClearLayer::kTagBestBlock);
         ASSERT_NE(block, nullptr);
-        const float numberAndUnit = result->getBestLabel()->getBoundingBox().size.width +
-                                    result->getBestPtLabel()->getBoundingBox().size.width;
+        const float numberAndUnit =
+            result->getBestLabel()->getBoundingBox().size.width + result->getBestPtLabel()->getBoundingBox().size.width;
         const float caption = result->getBestTitleLabel()->getBoundingBox().size.width;
         EXPECT_EQ(result->getBestLabel()->getString(), std::to_string(best));
         EXPECT_FLOAT_EQ(block->getContentSize().width, std::max(numberAndUnit, caption));
         EXPECT_FLOAT_EQ(block->getPositionX() + block->getContentSize().width, 300.0f) << "20 points from the edge";
-        const float captionRight = block->convertToWorldSpace(engine::Vec2(
-            result->getBestTitleLabel()->getBoundingBox().getMaxX(), 0.0f)).x;
+        const float captionRight =
+            block->convertToWorldSpace(engine::Vec2(result->getBestTitleLabel()->getBoundingBox().getMaxX(), 0.0f)).x;
         EXPECT_LE(captionRight, 300.0f + 0.01f);
         if (best == 0) {
             EXPECT_GT(caption, numberAndUnit) << "the case this test is about";
@@ -245,7 +245,8 @@ TEST_P(ResultLayoutTest, PanelHangsFromTheTopUnlessItWouldReachTheButtons)
     EXPECT_EQ(menu->getPosition(), engine::Vec2(160.0f, c.menuY));
     const engine::Node* retry = button(result, kRetryButton);
     EXPECT_FLOAT_EQ(retry->getScale(), c.buttonScale);
-    EXPECT_FLOAT_EQ(menu->convertToWorldSpace(retry->getBoundingBox().origin).y, c.menuY) << "buttons stand on the line";
+    EXPECT_FLOAT_EQ(menu->convertToWorldSpace(retry->getBoundingBox().origin).y, c.menuY)
+        << "buttons stand on the line";
     const float buttonsTop = c.menuY + retry->getBoundingBox().size.height;
 
     const engine::Rect panel = result->getChildByTag(ClearLayer::kTagPanel)->getBoundingBox();

@@ -7,16 +7,16 @@
 #include <cmath>
 #include <cstdint>
 
-#include "Game/Object/CarSprite.h"
 #include "Game/GameLayer.h"
 #include "Game/GameScene.h"
 #include "Game/GameWorld.h"
+#include "Game/Object/CarSprite.h"
 #include "Game/Object/MyContactListener.h"
 #include "Game/Object/PhysicsScale.h"
-#include "Utils/RandomHelper.h"
 #include "Game/Object/RoadSprite.h"
-#include "ScreenFixture.h"
 #include "Game/Object/WorldTags.h"
+#include "ScreenFixture.h"
+#include "Utils/RandomHelper.h"
 #include "engine/core/Director.h"
 
 class RideFixture : public ScreenFixture {

@@ -10,9 +10,9 @@
 
 #include "Game/Object/GB2ShapeCache-x.h"
 #include "Game/Object/ItemSprite.h"
-#include "Utils/PrivateUserDefault.h"
-#include "RideFixture.h"
 #include "Game/RideViewBuilder.h"
+#include "RideFixture.h"
+#include "Utils/PrivateUserDefault.h"
 #include "engine/assets/PlistReader.h"
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/base/Ref.h"

@@ -4,8 +4,8 @@
 #include <numeric>
 #include <vector>
 
-#include "Utils/PrivateUserDefault.h"
 #include "RideFixture.h"
+#include "Utils/PrivateUserDefault.h"
 #include "Utils/RunArchive.h"
 
 namespace {

@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "Game/Object/CarSprite.h"
 #include "Game/ExpertRider.h"
 #include "Game/GhostRider.h"
 #include "Game/GhostTrack.h"
-#include "Utils/PrivateUserDefault.h"
+#include "Game/Object/CarSprite.h"
 #include "Game/ReplayRider.h"
-#include "RideFixture.h"
 #include "Game/RideViewBuilder.h"
-#include "Utils/RunArchive.h"
 #include "Game/RunReplay.h"
+#include "RideFixture.h"
+#include "Utils/PrivateUserDefault.h"
+#include "Utils/RunArchive.h"
 #include "engine/platform/GLView.h"
 #include "engine/scene/Sprite.h"
 
@@ -128,17 +128,17 @@ protected:
     struct Ride {
         RunReplay replay;
         std::vector<std::string> trace;  // the bicycle's bodies, bit for bit, after every frame
-        uint32_t ghostFrames = 0;    // frames in which a ghost stood beside the player
-        uint32_t outOfStep = 0;      // of them, frames in which it showed another step than the player's
-        uint32_t ghostSteps = 0;     // its world's, when the player's run ended
+        uint32_t ghostFrames = 0;        // frames in which a ghost stood beside the player
+        uint32_t outOfStep = 0;          // of them, frames in which it showed another step than the player's
+        uint32_t ghostSteps = 0;         // its world's, when the player's run ended
         bool ghostHidden = false;
-        std::vector<uint32_t> steps;      // the player's world's steps after every frame
+        std::vector<uint32_t> steps;     // the player's world's steps after every frame
         std::vector<std::string> ghost;  // what the ghost drew after every frame (drawn())
     };
 
     static std::string bodyBits(const b2Body* body)
     {
-        const float values[] = {body->GetPosition().x, body->GetPosition().y, body->GetAngle(),
+        const float values[] = {body->GetPosition().x,       body->GetPosition().y,       body->GetAngle(),
                                 body->GetLinearVelocity().x, body->GetLinearVelocity().y, body->GetAngularVelocity()};
         return std::string(reinterpret_cast<const char*>(values), sizeof values);
     }
@@ -205,7 +205,8 @@ protected:
     {
         engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
         view->setFrameSize(width, height);
-        view->setDesignResolutionSize(GameWorld::kRideWidth, GameWorld::kRideHeight, engine::ResolutionPolicy::FIXED_WIDTH);
+        view->setDesignResolutionSize(GameWorld::kRideWidth, GameWorld::kRideHeight,
+                                      engine::ResolutionPolicy::FIXED_WIDTH);
     }
 };
 

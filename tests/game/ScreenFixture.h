@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Game/Object/GB2ShapeCache-x.h"
-#include "Utils/GameViewHelper.h"
 #include "Platform/HostChannel.h"
+#include "Utils/GameViewHelper.h"
 #include "Utils/SoundManager.h"
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/scene/Node.h"
@@ -45,9 +45,9 @@ protected:
         GameViewHelper::resetCache();
         setHostChannel(&host_);
         // What launch loads and the screens expect to find.
-        for (const char* atlas : {"main_gameimage_1.plist", "main_gameimage_2.plist", "main_gameimage_load_1.plist",
-                                  "main_gameimage_load_2.plist", "main_gameimage_load_3.plist",
-                                  "help_gameimage.plist"}) {
+        for (const char* atlas :
+             {"main_gameimage_1.plist", "main_gameimage_2.plist", "main_gameimage_load_1.plist",
+              "main_gameimage_load_2.plist", "main_gameimage_load_3.plist", "help_gameimage.plist"}) {
             ASSERT_TRUE(engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(atlas)) << atlas;
         }
         GB2ShapeCache::sharedGB2ShapeCache()->resetForTests();  // no shapes of an earlier test

@@ -10,10 +10,10 @@
 #include "AppConstants.h"
 #include "Utils/CommonFunction.h"
 #include "Utils/GameViewHelper.h"
-#include "support/EngineFixture.h"
 #include "engine/core/Director.h"
 #include "engine/platform/GLView.h"
 #include "engine/scene/Label.h"
+#include "support/EngineFixture.h"
 
 namespace {
 
@@ -45,11 +45,8 @@ TEST_F(ScreenMetricsTest, BackgroundScaleRateUsesTheReferenceOfTheOrientation)
         float rateX, rateY;
     };
     const Case cases[] = {
-        {640, 960, 2.0f, 2.0f},
-        {960, 640, 2.0f, 2.0f},
-        {720, 1280, 2.25f, 2.6666667f},
-        {320, 480, 1.0f, 1.0f},
-        {600, 600, 1.25f, 1.875f},  // square: the landscape reference
+        {640, 960, 2.0f, 2.0f}, {960, 640, 2.0f, 2.0f},    {720, 1280, 2.25f, 2.6666667f},
+        {320, 480, 1.0f, 1.0f}, {600, 600, 1.25f, 1.875f},  // square: the landscape reference
     };
     for (const Case& c : cases) {
         GameViewHelper::resetCache();
@@ -82,8 +79,7 @@ TEST_F(ScreenMetricsTest, WidePortraitComparesShorterOverLongerSide)
         {640, 960, false},    // exactly 2:3
         {1080, 1920, false},  // 0.5625
         {1024, 768, true},    // landscape counts the same way
-        {960, 640, false},
-        {1536, 2048, true},
+        {960, 640, false},   {1536, 2048, true},
     };
     for (const Case& c : cases) {
         view()->setFrameSize(c.width, c.height);

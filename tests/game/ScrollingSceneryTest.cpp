@@ -133,7 +133,8 @@ TEST_F(SceneryTest, OnlyTheSetOnTheScreenAndTheOneComingNextAreKeptOnTheGpu)
                 EXPECT_EQ(strip->getTexture(), texture) << "band " << band;
             }
         }
-        for (int other = 0; other < set - 1; ++other) EXPECT_NE(textures[other], texture) << "shared with set " << other + 1;
+        for (int other = 0; other < set - 1; ++other)
+            EXPECT_NE(textures[other], texture) << "shared with set " << other + 1;
         textures[set - 1] = texture;
     }
     engine::Texture2D* ride = engine::TextureCache::getInstance()->getTextureForKey("main_gameimage_2.png");
@@ -148,10 +149,10 @@ TEST_F(SceneryTest, OnlyTheSetOnTheScreenAndTheOneComingNextAreKeptOnTheGpu)
         Kept before;  // kept once the score is reached
         Kept after;   // once the fade it starts, if any, is over
     } cases[] = {
-        {0, {true, false, false}, {true, false, false}},    {89, {true, false, false}, {true, false, false}},
-        {90, {true, true, false}, {true, true, false}},     {100, {true, true, false}, {false, true, false}},
-        {189, {false, true, false}, {false, true, false}},  {190, {false, true, true}, {false, true, true}},
-        {200, {false, true, true}, {false, false, true}},   {290, {true, false, true}, {true, false, true}},
+        {0, {true, false, false}, {true, false, false}},   {89, {true, false, false}, {true, false, false}},
+        {90, {true, true, false}, {true, true, false}},    {100, {true, true, false}, {false, true, false}},
+        {189, {false, true, false}, {false, true, false}}, {190, {false, true, true}, {false, true, true}},
+        {200, {false, true, true}, {false, false, true}},  {290, {true, false, true}, {true, false, true}},
         {300, {true, false, true}, {true, false, false}},
     };
     for (const auto& c : cases) {

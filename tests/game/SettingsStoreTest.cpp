@@ -6,8 +6,8 @@
 
 #include "KilledChild.h"
 #include "Utils/PrivateUserDefault.h"
-#include "support/EngineFixture.h"
 #include "engine/storage/UserDefault.h"
+#include "support/EngineFixture.h"
 
 namespace {
 

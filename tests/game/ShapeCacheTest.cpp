@@ -379,7 +379,8 @@ TEST_F(ShapeCacheTest, WithoutAHandlerAMissingOrBrokenFileStopsNamingItAndWhatTo
                  "Assert failed: shape file: not found \\(no_such_shapes.plist, searched in [^)]*/data, [^)]*\\); "
                  "the game's resources are missing or damaged: reinstall Rolvena");
     const std::string broken = ::testing::TempDir() + "broken_shapes.plist";
-    std::ofstream(broken) << "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>bodies</key><dict/></dict></plist>";
+    std::ofstream(broken)
+        << "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>bodies</key><dict/></dict></plist>";
     EXPECT_DEATH(cache()->addShapesWithFile(broken, 1.0f, 1.0f),
                  "Assert failed: shape file: missing or malformed key \\(" + broken + "\\); .*reinstall Rolvena");
 }

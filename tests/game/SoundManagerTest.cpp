@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "Utils/CommonFunction.h"
 #include "KilledChild.h"
+#include "Utils/CommonFunction.h"
 #include "Utils/SoundManager.h"
-#include "support/EngineFixture.h"
 #include "engine/storage/UserDefault.h"
+#include "support/EngineFixture.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <ctime>
 #include <string>
 
-#include "Utils/CommonFunction.h"
 #include "Game/GameScene.h"
-#include "Utils/PrivateUserDefault.h"
 #include "ScreenFixture.h"
 #include "Screens/ShareText.h"
 #include "Screens/TitleLayer.h"
+#include "Utils/CommonFunction.h"
+#include "Utils/PrivateUserDefault.h"
 #include "engine/assets/TextureCache.h"
 #include "engine/core/Director.h"
 #include "engine/scene/Label.h"
@@ -44,7 +44,8 @@ protected:
     }
     static engine::MenuItemToggle* soundToggle(TitleLayer* title)
     {
-        return dynamic_cast<engine::MenuItemToggle*>(item(title, TitleLayer::kTagIconMenu, TitleLayer::kTagSoundToggle));
+        return dynamic_cast<engine::MenuItemToggle*>(
+            item(title, TitleLayer::kTagIconMenu, TitleLayer::kTagSoundToggle));
     }
 };
 
@@ -132,8 +133,8 @@ TEST_F(TitleScreenTest, MakerButtonTakesTheBadgeAwayUntilTenDaysHavePassed)
     tapNode(maker);
     const auto after = static_cast<int>(std::time(nullptr));
     EXPECT_EQ(title->getChildByTag(TitleLayer::kTagNewBadge), nullptr);
-    EXPECT_EQ(journal_, (std::vector<std::string>{"launchWebView(quelto_appinfo)",
-                                                  "reportFlurryWithEvent(T_QUELTO_APPS)"}));
+    EXPECT_EQ(journal_,
+              (std::vector<std::string>{"launchWebView(quelto_appinfo)", "reportFlurryWithEvent(T_QUELTO_APPS)"}));
     EXPECT_GE(PrivateUserDefault::getLastViewDateMoreApps(), before);
     EXPECT_LE(PrivateUserDefault::getLastViewDateMoreApps(), after);
 
@@ -196,11 +197,17 @@ TEST_F(TitleScreenTest, ButtonsClickAndAskTheHostInOrder)
         int itemTag;
         std::vector<std::string> journal;
     } cases[] = {
-        {"ranking", TitleLayer::kTagMainMenu, TitleLayer::kTagRankingButton,
+        {"ranking",
+         TitleLayer::kTagMainMenu,
+         TitleLayer::kTagRankingButton,
          {"rankingShowLeaderBoard(1)", "reportFlurryWithEvent(T_WORLD_RANKING)", "showInterstitialAdEveryTime()"}},
-        {"more apps", TitleLayer::kTagSecondMenu, TitleLayer::kTagMoreAppsButton,
+        {"more apps",
+         TitleLayer::kTagSecondMenu,
+         TitleLayer::kTagMoreAppsButton,
          {"showWallAd()", "reportFlurryWithEvent(T_RECOMMEND_BUTTON)"}},
-        {"help", TitleLayer::kTagIconMenu, TitleLayer::kTagHelpIcon,
+        {"help",
+         TitleLayer::kTagIconMenu,
+         TitleLayer::kTagHelpIcon,
          {"reportFlurryWithEvent(T_HELP)", "onSceneEnter(3)"}},
     };
     for (const auto& c : cases) {
@@ -235,8 +242,9 @@ TEST_F(TitleScreenTest, ShareCapturesTheScreenAndHandsThePathToTheHostEvenWhenCa
     touchUp(0, centreOf(item(title, TitleLayer::kTagIconMenu, TitleLayer::kTagShareIcon)));
     step();  // pressed, then captured after this frame is drawn
     const std::string path = writablePath() + "result.png";
-    EXPECT_EQ(journal_, (std::vector<std::string>{"reportFlurryWithEvent(T_TWITTER)", "showIndicator()", "hideIndicator()",
-                                                  "launchTwitterWithImage(" + share::titleMessage() + ", " + path + ")"}));
+    EXPECT_EQ(journal_,
+              (std::vector<std::string>{"reportFlurryWithEvent(T_TWITTER)", "showIndicator()", "hideIndicator()",
+                                        "launchTwitterWithImage(" + share::titleMessage() + ", " + path + ")"}));
 }
 
 TEST_F(TitleScreenTest, TitleShareTextEndsWithTheStoreLink)

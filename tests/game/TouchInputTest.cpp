@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Screens/PauseLayer.h"
 #include "PlayFixture.h"
+#include "Screens/PauseLayer.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "Platform/jni/JniBridge.h"
 #include "JvmFixture.h"
 #include "Platform/NativeCallbacks.h"
 #include "Platform/NativeInterface.h"
+#include "Platform/jni/JniBridge.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/scene/Scene.h"
@@ -57,7 +57,8 @@ TEST_F(HostBridgeJniTest, EveryOperationReachesTheHostWithItsArguments)
         {[] { showInterstitialAdWithCount(7); }, u"showOptionalAd|7"},
         {[] { showInterstitialAdEveryTime(); }, u"showOptionalAdRank"},
         {[] { showExitAd(); }, u"showExitAd"},
-        {[] { showFelloLocalNotification("また走ろう", 86400, "😀"); }, u"showFelloLocalNotification|また走ろう|86400|😀"},
+        {[] { showFelloLocalNotification("また走ろう", 86400, "😀"); },
+         u"showFelloLocalNotification|また走ろう|86400|😀"},
         {[] { cancelFelloLocalNotification("また走ろう"); }, u"cancelFelloLocalNotification|また走ろう"},
         {[] { showIndicator(); }, u"showIndicator"},
         {[] { hideIndicator(); }, u"hideIndicator"},
@@ -68,8 +69,14 @@ TEST_F(HostBridgeJniTest, EveryOperationReachesTheHostWithItsArguments)
         {[] { oauthLaunchTwitterWithImage("a", "b"); }, u"oauthLaunchTwitterWithImage|a|b"},
         {[] { getIsConnected(); }, u"getIsConnected"},
         // Bytes that are not UTF-8 (nor the VM's modified UTF-8) still make a valid Java string.
-        {[] { reportFlurryWithEvent("bad\xff\xc0\x80" "end"); }, u"reportFlurryWithEvent|bad\uFFFD\uFFFD\uFFFDend"},
-        {[] { launchTwitterWithMessage("\xed\xa0\xbd\xed\xb2\xa9"); }, u"launchTwitterWithMessage|\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {[] {
+             reportFlurryWithEvent(
+                 "bad\xff\xc0\x80"
+                 "end");
+         },
+         u"reportFlurryWithEvent|bad\uFFFD\uFFFD\uFFFDend"},
+        {[] { launchTwitterWithMessage("\xed\xa0\xbd\xed\xb2\xa9"); },
+         u"launchTwitterWithMessage|\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
         {[] { launchWebView(nullptr); }, u"launchWebView|"},
         {[] { launchWebView(""); }, u"launchWebView|"},
     };

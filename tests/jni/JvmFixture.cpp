@@ -59,16 +59,23 @@ public:
 std::u16string toUtf16(JNIEnv* env, jstring string)
 {
     const jchar* chars = env->GetStringChars(string, nullptr);
-    std::u16string text(reinterpret_cast<const char16_t*>(chars), static_cast<std::size_t>(env->GetStringLength(string)));
+    std::u16string text(reinterpret_cast<const char16_t*>(chars),
+                        static_cast<std::size_t>(env->GetStringLength(string)));
     env->ReleaseStringChars(string, chars);
     return text;
 }
 
 }  // namespace
 
-JavaVM* Jvm::vm() { return gVm; }
+JavaVM* Jvm::vm()
+{
+    return gVm;
+}
 
-JNIEnv* Jvm::env() { return gEnv; }
+JNIEnv* Jvm::env()
+{
+    return gEnv;
+}
 
 std::string Jvm::takeOutput()
 {

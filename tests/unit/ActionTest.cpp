@@ -9,12 +9,12 @@
 #include "engine/action/ActionManager.h"
 #include "engine/action/Animate.h"
 #include "engine/assets/Animation.h"
+#include "engine/assets/SpriteFrame.h"
 #include "engine/core/Director.h"
 #include "engine/render/Texture2D.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
-#include "engine/assets/SpriteFrame.h"
 #include "support/EngineFixture.h"
 
 using namespace engine;

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "support/EngineFixture.h"
 #include "engine/action/ActionInterval.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
@@ -13,6 +12,7 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/backends/headless/HeadlessPlatform.h"
 #include "engine/scene/Scene.h"
+#include "support/EngineFixture.h"
 
 using namespace engine;
 

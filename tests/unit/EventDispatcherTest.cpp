@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "support/EngineFixture.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListener.h"
@@ -11,6 +10,7 @@
 #include "engine/core/Transition.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
+#include "support/EngineFixture.h"
 
 using namespace engine;
 

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "support/EngineFixture.h"
 #include "engine/base/Ref.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
@@ -10,6 +9,7 @@
 #include "engine/core/Touch.h"
 #include "engine/platform/GLView.h"
 #include "engine/platform/backends/headless/HeadlessPlatform.h"
+#include "support/EngineFixture.h"
 
 using namespace engine;
 
@@ -119,7 +119,7 @@ TEST_F(GLViewTouchTest, KeysArriveNextFrameOncePerPressAndTouchesBesideThePictur
     const std::string up = std::to_string(static_cast<int>(Key::UpArrow));
 
     view->queueKey(Key::Space, true);
-    view->queueKey(Key::Space, true);  // auto-repeat, or the same key from a second device
+    view->queueKey(Key::Space, true);     // auto-repeat, or the same key from a second device
     view->queueKey(Key::UpArrow, false);  // never pressed
     view->queueKey(Key::UpArrow, true);
     EXPECT_TRUE(heard.empty());
@@ -139,10 +139,10 @@ TEST_F(GLViewTouchTest, KeysArriveNextFrameOncePerPressAndTouchesBesideThePictur
     };
     listener->onTouchEnded = [&](Touch* touch, Event*) { touches.push_back("ended" + std::to_string(touch->getID())); };
     Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
-    view->setDrawableSize(1280, 960);  // bars of 320 pixels left and right
+    view->setDrawableSize(1280, 960);                                  // bars of 320 pixels left and right
     view->queueTouchInWindow(GLView::TouchPhase::Began, 1, 100, 480);  // in the left bar
     view->queueTouchInWindow(GLView::TouchPhase::Ended, 1, 100, 480);
-    view->queueTouchInWindow(GLView::TouchPhase::Began, 2, 640, 480);  // in the picture...
+    view->queueTouchInWindow(GLView::TouchPhase::Began, 2, 640, 480);   // in the picture...
     view->queueTouchInWindow(GLView::TouchPhase::Ended, 2, 1200, 480);  // ...and let go beside it
     step();
     EXPECT_EQ(touches, (std::vector<std::string>{"began2", "ended2"}));

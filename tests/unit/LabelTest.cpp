@@ -1,7 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -149,14 +148,15 @@ TEST_F(LabelTest, RendersTextOnlyForABackendThatWantsPixels)
 // together are the very pixels SDL_ttf renders for the whole line (kerning and shaping included).
 TEST_F(LabelTest, GlyphsFromTheSharedAtlasMakeTheLineSdlTtfRenders)
 {
-    ASSERT_EQ(TTF_Init(), 0);  // counted: the labels' own TTF_Init stands
+    ASSERT_EQ(TTF_Init(), 0);                               // counted: the labels' own TTF_Init stands
     TTF_Font* font = TTF_OpenFont(testFont().c_str(), 40);  // 20 points at scale 2
     ASSERT_NE(font, nullptr);
     PixelBackend backend;
     Renderer drawing;
     drawing.setBackend(&backend);
     const Texture2D* atlas = nullptr;
-    for (const char* text : {"AVAWAy 1004m", "best 350m", "\xe4\xbb\x8a\xe5\x9b\x9e\xe3\x81\xae\xe7\xb5\x90\xe6\x9e\x9c"}) {
+    for (const char* text :
+         {"AVAWAy 1004m", "best 350m", "\xe4\xbb\x8a\xe5\x9b\x9e\xe3\x81\xae\xe7\xb5\x90\xe6\x9e\x9c"}) {
         SCOPED_TRACE(text);
         Label* label = Label::createWithTTF(text, testFont(), 20.0f);
         ASSERT_NE(label, nullptr);
@@ -219,4 +219,3 @@ TEST_F(LabelTest, GlyphsFromTheSharedAtlasMakeTheLineSdlTtfRenders)
     TTF_CloseFont(font);
     TTF_Quit();
 }
-

@@ -150,7 +150,8 @@ TEST_F(ParticleSystemTest, NumbersOutOfRangeAreKeptInBounds)
     wild["blendFuncSource"] = Value(4.1e18f);
     wild["blendFuncDestination"] = Value(-3.0f);
     wild["emitterType"] = Value(1e20f);
-    ParticleSystem* system = ParticleSystem::createWithDictionary(wild, std::string(ROLVENA_TEST_DATA_DIR) + "/particle");
+    ParticleSystem* system =
+        ParticleSystem::createWithDictionary(wild, std::string(ROLVENA_TEST_DATA_DIR) + "/particle");
     // An unknown emitter type is refused, as a radial one is.
     EXPECT_EQ(system, nullptr);
     wild["emitterType"] = Value(0);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/SpriteFrame.h"
 #include "engine/core/Director.h"
 #include "engine/render/GLProgram.h"
 #include "engine/render/Renderer.h"
@@ -13,7 +14,6 @@
 #include "engine/render/backends/null/NullRenderBackend.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Sprite.h"
-#include "engine/assets/SpriteFrame.h"
 #include "support/EngineFixture.h"
 
 using namespace engine;
@@ -376,8 +376,8 @@ TEST_F(RendererTest, QuadsShowingTexelsOneToOneOnWholePixelsArePixelExact)
         }
     }
     const Color4B white(255, 255, 255, 255);
-    const Vertex turned[4] = {{0, 0, white, 0, 0}, {4, 0, white, 0, 0.5f}, {0, 4, white, 0.5f, 0},
-                              {4, 4, white, 0.5f, 0.5f}};
+    const Vertex turned[4] = {
+        {0, 0, white, 0, 0}, {4, 0, white, 0, 0.5f}, {0, 4, white, 0.5f, 0}, {4, 4, white, 0.5f, 0.5f}};
     renderer_.setBackend(&grid);
     renderer_.beginFrame(kDesign);
     renderer_.addQuad(atlas_, nullptr, BlendFunc::ALPHA_PREMULTIPLIED, turned);
@@ -433,7 +433,7 @@ TEST_F(RendererTest, BlendedQuadExactlyOverAnOpaqueOneJoinsItsPass)
         float overLeft;             // the lower one's columns start at 0
         BlendFunc belowBlend;
         float between;  // the height of a small quad of a third texture drawn between the two, or 0
-        bool pixels;   // the backend draws pixels
+        bool pixels;    // the backend draws pixels
         std::size_t items;
         bool fused;
     };

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "support/EngineFixture.h"
 #include "engine/action/ActionInterval.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
@@ -12,6 +11,7 @@
 #include "engine/core/Scheduler.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
+#include "support/EngineFixture.h"
 
 using namespace engine;
 

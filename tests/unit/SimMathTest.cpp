@@ -34,7 +34,10 @@ int64_t ulpDistance(float a, float b)
     return d < 0 ? -d : d;
 }
 
-bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 TEST(SimMathTest, SpecialValuesAreExact)
 {
@@ -83,7 +86,7 @@ TEST(SimMathTest, SpecialValuesAreExact)
 
 TEST(SimMathTest, OutsideTheDomainIsNaN)
 {
-    const float values[] = {sm::sin(kInf), sm::cos(-kInf), sm::sin(kNaN), sm::atan2(kNaN, 1.0f), sm::asin(1.0001f),
+    const float values[] = {sm::sin(kInf),   sm::cos(-kInf), sm::sin(kNaN), sm::atan2(kNaN, 1.0f), sm::asin(1.0001f),
                             sm::asin(-2.0f), sm::log(-1.0f), sm::exp(kNaN), sm::pow(-2.0f, 0.5f)};
     for (std::size_t i = 0; i < std::size(values); ++i) EXPECT_TRUE(std::isnan(values[i])) << "case " << i;
 }
@@ -106,12 +109,15 @@ TEST(SimMathTest, SweepsStayWithinTwoUlpOfTheLibrary)
         {"log", 1e-6f, 1e6f, unary(sm::log, std::log)},
         {"exp", -87.0f, 88.0f, unary(sm::exp, std::exp)},
         // atan2 round a circle and along rays of every slope, as the road heights give it
-        {"atan2 circle", -kPi, kPi, [](float a) {
+        {"atan2 circle", -kPi, kPi,
+         [](float a) {
              const float y = 3.0f * std::sin(a), x = 3.0f * std::cos(a);
              return ulpDistance(sm::atan2(y, x), std::atan2(y, x));
          }},
-        {"atan2 slopes", -300.0f, 300.0f, [](float dh) { return ulpDistance(sm::atan2(dh, 32.0f), std::atan2(dh, 32.0f)); }},
-        {"pow", 0.01f, 10.0f, [](float x) {
+        {"atan2 slopes", -300.0f, 300.0f,
+         [](float dh) { return ulpDistance(sm::atan2(dh, 32.0f), std::atan2(dh, 32.0f)); }},
+        {"pow", 0.01f, 10.0f,
+         [](float x) {
              const float y = 4.0f - x;  // exponents from -6 to 4 across the sweep
              return ulpDistance(sm::pow(x, y), std::pow(x, y));
          }},
@@ -123,8 +129,8 @@ TEST(SimMathTest, SweepsStayWithinTwoUlpOfTheLibrary)
         for (int i = 0; i <= kSteps; ++i) {
             // log spacing for the log sweep, where the interesting part is near 0
             const float t = static_cast<float>(i) / kSteps;
-            const float x = std::string_view(s.what) == "log" ? s.from * std::pow(s.to / s.from, t)
-                                                               : s.from + (s.to - s.from) * t;
+            const float x =
+                std::string_view(s.what) == "log" ? s.from * std::pow(s.to / s.from, t) : s.from + (s.to - s.from) * t;
             const int64_t e = s.error(x);
             if (e > worst) {
                 worst = e;

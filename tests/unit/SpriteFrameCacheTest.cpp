@@ -5,11 +5,11 @@
 
 #include "AssetsTestSupport.h"
 #include "engine/assets/FileUtils.h"
+#include "engine/assets/SpriteFrame.h"
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/assets/TextureCache.h"
 #include "engine/base/Ref.h"
 #include "engine/render/Texture2D.h"
-#include "engine/assets/SpriteFrame.h"
 
 using engine::FileUtils;
 using engine::Rect;

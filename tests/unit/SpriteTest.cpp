@@ -3,12 +3,12 @@
 #include <array>
 #include <vector>
 
+#include "engine/assets/SpriteFrame.h"
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/core/Director.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
 #include "engine/scene/Sprite.h"
-#include "engine/assets/SpriteFrame.h"
 #include "support/EngineFixture.h"
 
 using namespace engine;
@@ -200,7 +200,7 @@ TEST_F(SpriteTest, PictureFileAlsoInALoadedAtlasDrawsFromTheAtlas)
     Texture2D* atlas = Texture2D::createWithPixels(64, 64, std::vector<uint8_t>(64 * 64 * 4, 255), "atlas");
     struct Case {
         const char* name;
-        Size original;  // pixels, around the 20 x 10 trimmed picture at (8, 8)
+        Size original;                   // pixels, around the 20 x 10 trimmed picture at (8, 8)
         float left, right, top, bottom;  // expected texture pixels at the quad's edges
     };
     const Case cases[] = {

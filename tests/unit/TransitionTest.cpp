@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "support/EngineFixture.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/Transition.h"
 #include "engine/scene/Scene.h"
+#include "support/EngineFixture.h"
 
 using namespace engine;
 

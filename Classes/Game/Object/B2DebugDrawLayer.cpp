@@ -21,25 +21,16 @@ B2DebugDrawLayer* B2DebugDrawLayer::create(b2World* world, float ptmRatio, int m
 uint32 B2DebugDrawLayer::flagsForMode(int mode)
 {
     switch (mode) {
-        case 1:
-            return kShape | kCentre;
-        case 2:
-        case 5:
-            return kShape | kAabb | kCentre;
-        case 3:
-            return kShape | kJoint | kAabb | kPair;
-        case 4:
-            return kJoint | kAabb | kPair;
-        case 6:
-            return kJoint | kAabb | kPair | kCentre;
-        case 7:
-            return kShape | kJoint | kAabb | kCentre;
-        case 8:
-            return kShape | kJoint | kPair | kCentre;
-        case 9:
-            return kShape | kJoint | kAabb | kPair | kCentre;
-        default:
-            return kShape;
+    case 1: return kShape | kCentre;
+    case 2:
+    case 5: return kShape | kAabb | kCentre;
+    case 3: return kShape | kJoint | kAabb | kPair;
+    case 4: return kJoint | kAabb | kPair;
+    case 6: return kJoint | kAabb | kPair | kCentre;
+    case 7: return kShape | kJoint | kAabb | kCentre;
+    case 8: return kShape | kJoint | kPair | kCentre;
+    case 9: return kShape | kJoint | kAabb | kPair | kCentre;
+    default: return kShape;
     }
 }
 

@@ -11,16 +11,16 @@
 #include "engine/action/Animate.h"
 #include "engine/assets/Animation.h"
 #include "engine/assets/AnimationCache.h"
-#include "engine/assets/SpriteFrameCache.h"
 #include "engine/assets/SpriteFrame.h"
+#include "engine/assets/SpriteFrameCache.h"
 
 namespace {
-constexpr float kStartLift = 24.5f;               // points above bottom - 50, at scale 1
-constexpr float kRearWheelX = -20.0f;             // points from the frame's centre, at scale 1
+constexpr float kStartLift = 24.5f;    // points above bottom - 50, at scale 1
+constexpr float kRearWheelX = -20.0f;  // points from the frame's centre, at scale 1
 constexpr float kFrontWheelX = 22.0f;
 constexpr float kWheelY = -30.0f;
-constexpr float kDeathFade = 0.6f;                // s
-constexpr float kSmokeDelay = 0.1f;               // s per smoke frame
+constexpr float kDeathFade = 0.6f;   // s
+constexpr float kSmokeDelay = 0.1f;  // s per smoke frame
 }  // namespace
 
 CarSprite* CarSprite::createCar(const BicycleDef& def)
@@ -59,8 +59,8 @@ engine::Animation* CarSprite::animationFromPlist(const char* prefix, float delay
     if (engine::Animation* cached = cache->getAnimation(name)) return cached;
     std::vector<engine::SpriteFrame*> frames;
     for (int k = first; k <= last; ++k) {
-        if (auto* frame = engine::SpriteFrameCache::getInstance()->getSpriteFrameByName(
-                std::string(prefix) + std::to_string(k) + ".png")) {
+        if (auto* frame = engine::SpriteFrameCache::getInstance()->getSpriteFrameByName(std::string(prefix) +
+                                                                                        std::to_string(k) + ".png")) {
             frames.push_back(frame);
         }
     }

@@ -109,7 +109,10 @@ bool requireBool(const ValueMap& map, const char* key)
     return found->second.asBool();
 }
 
-bool isBodyForTables(const std::string& name) { return name != "car" && name != "egg"; }
+bool isBodyForTables(const std::string& name)
+{
+    return name != "car" && name != "egg";
+}
 
 /// Whether b2PolygonShape::Set takes these vertices: Box2D stops the program on a polygon it cannot
 /// make convex, so the same welding, hull walk and area test run here first.
@@ -213,7 +216,9 @@ std::unique_ptr<FixtureDef> circleFixture(const b2FixtureDef& common, const Valu
 bool parseShapePoint(const std::string& text, Vec2& out)
 {
     const char* s = text.c_str();
-    auto skipSpaces = [&s] { while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\r') ++s; };
+    auto skipSpaces = [&s] {
+        while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\r') ++s;
+    };
     auto number = [&s](float& value) {
         char* end = nullptr;
         const float v = std::strtof(s, &end);
@@ -252,7 +257,10 @@ FixtureDef::~FixtureDef()
     }
 }
 
-BodyDef::~BodyDef() { delete fixtures; }
+BodyDef::~BodyDef()
+{
+    delete fixtures;
+}
 
 GB2ShapeCache* GB2ShapeCache::sharedGB2ShapeCache()
 {
@@ -264,9 +272,15 @@ GB2ShapeCache* GB2ShapeCache::sharedGB2ShapeCache()
     return instance;
 }
 
-GB2ShapeCache::~GB2ShapeCache() { reset(); }
+GB2ShapeCache::~GB2ShapeCache()
+{
+    reset();
+}
 
-void GB2ShapeCache::setAssertHandler(AssertHandler handler) { gAssertHandler = handler ? handler : defaultAssert; }
+void GB2ShapeCache::setAssertHandler(AssertHandler handler)
+{
+    gAssertHandler = handler ? handler : defaultAssert;
+}
 
 void GB2ShapeCache::reset()
 {
@@ -296,8 +310,7 @@ void GB2ShapeCache::addShapesWithFile(const std::string& plist, float scaleX, fl
     addShapesWithDictionary(root, plist, scaleX, scaleY);
 }
 
-void GB2ShapeCache::addShapesWithDictionary(const ValueMap& root, const std::string& name, float scaleX,
-                                            float scaleY)
+void GB2ShapeCache::addShapesWithDictionary(const ValueMap& root, const std::string& name, float scaleX, float scaleY)
 {
     const Loading loading(gLoading.empty() ? name : gLoading);
     ++generation;

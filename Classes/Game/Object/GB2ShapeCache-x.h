@@ -44,8 +44,7 @@ public:
     /// Broken packaged data (a missing key, a polygon of more than 8 points) stops the program.
     void addShapesWithFile(const std::string& plist, float scaleX, float scaleY);
     /// The same from an already parsed property list; `name` is for the log.
-    void addShapesWithDictionary(const engine::ValueMap& root, const std::string& name, float scaleX,
-                                 float scaleY);
+    void addShapesWithDictionary(const engine::ValueMap& root, const std::string& name, float scaleX, float scaleY);
     void addFixturesToBody(b2Body* body, const std::string& shape);
     engine::Vec2 anchorPointForShape(const std::string& shape) const;
     std::map<std::string, engine::Vec2> getArrAnchorPoints() const { return arrAnchorPoints; }

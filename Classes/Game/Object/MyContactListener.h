@@ -8,10 +8,7 @@
 struct MyContact {
     b2Fixture* fixtureA = nullptr;
     b2Fixture* fixtureB = nullptr;
-    bool operator==(const MyContact& other) const
-    {
-        return fixtureA == other.fixtureA && fixtureB == other.fixtureB;
-    }
+    bool operator==(const MyContact& other) const { return fixtureA == other.fixtureA && fixtureB == other.fixtureB; }
 };
 
 /// Keeps the pairs touching right now (oldest first) and counts the wheels' road contacts.

@@ -79,7 +79,8 @@ private:
     jstring newString(const std::string& utf8)
     {
         std::u16string utf16 = utf8ToUtf16(utf8);
-        jstring string = env_->NewString(reinterpret_cast<const jchar*>(utf16.data()), static_cast<jsize>(utf16.size()));
+        jstring string =
+            env_->NewString(reinterpret_cast<const jchar*>(utf16.data()), static_cast<jsize>(utf16.size()));
         if (!string) {
             env_->ExceptionClear();
             return nullptr;
@@ -155,8 +156,14 @@ JniChannel& channel()
     return instance;
 }
 
-jfloat JNICALL nativeWindowSizeX(JNIEnv*, jobject) { return NativeCallbacks::windowSizeX(); }
-jfloat JNICALL nativeWindowSizeY(JNIEnv*, jobject) { return NativeCallbacks::windowSizeY(); }
+jfloat JNICALL nativeWindowSizeX(JNIEnv*, jobject)
+{
+    return NativeCallbacks::windowSizeX();
+}
+jfloat JNICALL nativeWindowSizeY(JNIEnv*, jobject)
+{
+    return NativeCallbacks::windowSizeY();
+}
 void JNICALL nativeHintNormCompleted(JNIEnv*, jobject, jboolean completed)
 {
     NativeCallbacks::hintNormCompleted(completed == JNI_TRUE);
@@ -272,16 +279,15 @@ JNIEXPORT jfloat JNICALL Java_com_rolvena_game_RolvenaActivity_windowSizeY(JNIEn
     return nativeWindowSizeY(env, self);
 }
 
-JNIEXPORT void JNICALL Java_com_rolvena_game_GameUtils_Rewards_HintHelper_hintNormCompleted(JNIEnv* env,
-                                                                                           jobject self,
-                                                                                           jboolean completed)
+JNIEXPORT void JNICALL Java_com_rolvena_game_GameUtils_Rewards_HintHelper_hintNormCompleted(JNIEnv* env, jobject self,
+                                                                                            jboolean completed)
 {
     nativeHintNormCompleted(env, self, completed);
 }
 
 JNIEXPORT void JNICALL Java_com_rolvena_game_GameUtils_Rewards_TwitterRewardHelper_tweetCompleted(JNIEnv* env,
-                                                                                                 jobject self,
-                                                                                                 jboolean completed)
+                                                                                                  jobject self,
+                                                                                                  jboolean completed)
 {
     nativeTweetCompleted(env, self, completed);
 }

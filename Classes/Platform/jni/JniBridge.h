@@ -23,5 +23,4 @@ void rolvenaSetJavaVM(JavaVM* vm);
 /// Uses another class as the host activity (JNI name); false when it cannot be found. Outgoing
 /// calls then look their methods up on it. Not while calls are in flight.
 bool rolvenaSetHostActivityClass(const char* className);
-
 }

@@ -10,7 +10,10 @@ namespace window_test {
 namespace {
 
 const std::string kKeyTouch = R"(D/GLView: touch (began|ended) 100 at)";
-std::string sceneCode(int code) { return "D/NativeInterface: onSceneEnter\\(" + std::to_string(code) + "\\)"; }
+std::string sceneCode(int code)
+{
+    return "D/NativeInterface: onSceneEnter\\(" + std::to_string(code) + "\\)";
+}
 
 class WindowShapeAndKeysTest : public WindowTest {
 protected:

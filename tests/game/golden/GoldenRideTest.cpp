@@ -11,8 +11,8 @@
 
 #include "Game/ExpertRider.h"
 #include "Game/Object/ItemSprite.h"
-#include "RideFixture.h"
 #include "Game/RideViewBuilder.h"
+#include "RideFixture.h"
 
 namespace {
 

@@ -23,7 +23,10 @@ constexpr int kFullPan = 255;
 // Ids are never reused, not even by another instance, so a stale id can never stop a newer sound.
 unsigned int gNextSoundId = 1;
 
-int mixerVolume(float volume) { return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
+int mixerVolume(float volume)
+{
+    return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+}
 
 bool openDevice(std::string& failure)
 {
@@ -64,7 +67,8 @@ bool SdlMixerAudioEngine::open()
     }
     ownsAudio_ = true;
     const int wanted = MIX_INIT_MP3 | MIX_INIT_OGG;
-    if ((Mix_Init(wanted) & wanted) != wanted) log(LogPriority::Warn, kTag, "MP3 or OGG unsupported: %s", Mix_GetError());
+    if ((Mix_Init(wanted) & wanted) != wanted)
+        log(LogPriority::Warn, kTag, "MP3 or OGG unsupported: %s", Mix_GetError());
     channels_.resize(static_cast<std::size_t>(Mix_AllocateChannels(kInitialChannels)));
     opened_ = true;
     return true;
@@ -120,7 +124,10 @@ Mix_Chunk* SdlMixerAudioEngine::loadEffect(const std::string& file)
     return chunk;
 }
 
-void SdlMixerAudioEngine::preloadBackgroundMusic(const std::string& file) { loadMusic(file); }
+void SdlMixerAudioEngine::preloadBackgroundMusic(const std::string& file)
+{
+    loadMusic(file);
+}
 
 void SdlMixerAudioEngine::playBackgroundMusic(const std::string& file, bool loop)
 {
@@ -147,11 +154,20 @@ void SdlMixerAudioEngine::stopBackgroundMusic(bool releaseData)
     currentMusic_.clear();
 }
 
-void SdlMixerAudioEngine::pauseBackgroundMusic() { Mix_PauseMusic(); }
+void SdlMixerAudioEngine::pauseBackgroundMusic()
+{
+    Mix_PauseMusic();
+}
 
-void SdlMixerAudioEngine::resumeBackgroundMusic() { Mix_ResumeMusic(); }
+void SdlMixerAudioEngine::resumeBackgroundMusic()
+{
+    Mix_ResumeMusic();
+}
 
-bool SdlMixerAudioEngine::isBackgroundMusicPlaying() const { return Mix_PlayingMusic() != 0 && Mix_PausedMusic() == 0; }
+bool SdlMixerAudioEngine::isBackgroundMusicPlaying() const
+{
+    return Mix_PlayingMusic() != 0 && Mix_PausedMusic() == 0;
+}
 
 void SdlMixerAudioEngine::setBackgroundMusicVolume(float volume)
 {
@@ -159,7 +175,10 @@ void SdlMixerAudioEngine::setBackgroundMusicVolume(float volume)
     Mix_VolumeMusic(mixerVolume(musicVolume_));
 }
 
-void SdlMixerAudioEngine::preloadEffect(const std::string& file) { loadEffect(file); }
+void SdlMixerAudioEngine::preloadEffect(const std::string& file)
+{
+    loadEffect(file);
+}
 
 unsigned int SdlMixerAudioEngine::playEffect(const std::string& file, bool loop, float pitch, float pan, float gain)
 {
@@ -215,16 +234,26 @@ int SdlMixerAudioEngine::channelOf(unsigned int soundId) const
 {
     if (soundId == 0) return -1;
     for (std::size_t channel = 0; channel < channels_.size(); ++channel) {
-        if (channels_[channel].soundId == soundId) return Mix_Playing(static_cast<int>(channel)) ? static_cast<int>(channel) : -1;
+        if (channels_[channel].soundId == soundId)
+            return Mix_Playing(static_cast<int>(channel)) ? static_cast<int>(channel) : -1;
     }
     return -1;
 }
 
-void SdlMixerAudioEngine::pauseAllEffects() { Mix_Pause(-1); }
+void SdlMixerAudioEngine::pauseAllEffects()
+{
+    Mix_Pause(-1);
+}
 
-void SdlMixerAudioEngine::resumeAllEffects() { Mix_Resume(-1); }
+void SdlMixerAudioEngine::resumeAllEffects()
+{
+    Mix_Resume(-1);
+}
 
-void SdlMixerAudioEngine::stopAllEffects() { Mix_HaltChannel(-1); }
+void SdlMixerAudioEngine::stopAllEffects()
+{
+    Mix_HaltChannel(-1);
+}
 
 void SdlMixerAudioEngine::setEffectsVolume(float volume)
 {

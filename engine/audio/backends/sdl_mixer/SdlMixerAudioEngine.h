@@ -63,7 +63,7 @@ private:
         unsigned int soundId = 0;
         float gain = 1.0f;
     };
-    std::unordered_map<std::string, _Mix_Music*> music_;  // by full path
+    std::unordered_map<std::string, _Mix_Music*> music_;   // by full path
     std::unordered_map<std::string, Mix_Chunk*> effects_;  // by full path
     std::unordered_set<std::string> pitchWarned_;
     std::unordered_set<std::string> missingWarned_;

@@ -1,13 +1,12 @@
 #include "engine/platform/backends/sdl/SdlGLView.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
-
-#include <unistd.h>
 
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
@@ -16,7 +15,7 @@ namespace engine {
 
 namespace {
 constexpr const char* kTag = "SdlGLView";
-constexpr float kDisplayShare = 0.85f;  // of the display's height (or width, if narrower)
+constexpr float kDisplayShare = 0.85f;          // of the display's height (or width, if narrower)
 constexpr float kPortraitAspect = 2.0f / 3.0f;  // width over height
 constexpr int kMouseTouchId = 0;
 constexpr int kFirstFingerTouchId = 1;
@@ -26,7 +25,10 @@ constexpr float kWidestPortrait = 3.0f / 4.0f;
 constexpr float kNarrowestPortrait = 9.0f / 21.0f;
 constexpr float kShapeSlackPixels = 2.0f;
 
-int evenPixels(float value) { return std::max(2, static_cast<int>(std::lround(value / 2.0f)) * 2); }
+int evenPixels(float value)
+{
+    return std::max(2, static_cast<int>(std::lround(value / 2.0f)) * 2);
+}
 }  // namespace
 
 SdlGLView* SdlGLView::create(const std::string& name, const Size& frameSize, bool resizable)
@@ -156,7 +158,10 @@ void SdlGLView::swapBuffers()
     logDebug(kTag, "frame %llu shown", static_cast<unsigned long long>(Director::getInstance()->getTotalFrames()));
 }
 
-bool SdlGLView::setClipboardText(const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; }
+bool SdlGLView::setClipboardText(const std::string& text)
+{
+    return SDL_SetClipboardText(text.c_str()) == 0;
+}
 
 namespace {
 /// SDL hands links to xdg-open here and reports success even when there is no such program.
@@ -244,7 +249,8 @@ void SdlGLView::handleMouse(const SDL_Event& event)
     // Touch screens also send mouse events made from the fingers; those arrive as fingers already.
     if (event.type == SDL_MOUSEMOTION) {
         if (event.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) return;
-        lastMousePixel_ = Vec2(toPixelsX(static_cast<float>(event.motion.x)), toPixelsY(static_cast<float>(event.motion.y)));
+        lastMousePixel_ =
+            Vec2(toPixelsX(static_cast<float>(event.motion.x)), toPixelsY(static_cast<float>(event.motion.y)));
         queueTouchInWindow(TouchPhase::Moved, kMouseTouchId, lastMousePixel_.x, lastMousePixel_.y);
         return;
     }
@@ -345,7 +351,8 @@ void SdlGLView::handleFinger(const SDL_Event& event)
 int SdlGLView::touchIdForFinger(int64_t fingerId, bool create)
 {
     for (std::size_t slot = 0; slot < fingers_.size(); ++slot) {
-        if (fingers_[slot].used && fingers_[slot].finger == fingerId) return kFirstFingerTouchId + static_cast<int>(slot);
+        if (fingers_[slot].used && fingers_[slot].finger == fingerId)
+            return kFirstFingerTouchId + static_cast<int>(slot);
     }
     if (!create) return -1;
     auto free = std::find_if(fingers_.begin(), fingers_.end(), [](const FingerSlot& s) { return !s.used; });

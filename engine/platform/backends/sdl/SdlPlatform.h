@@ -20,8 +20,8 @@ class SdlPlatform : public PlatformLoop {
 public:
     struct Options {
         std::string windowTitle = "Rolvena";
-        Size frameSize;            // pixels; zero: a portrait frame that fits the display
-        uint64_t maxFrames = 0;    // quit after this many updates; 0: until closed or Director::end()
+        Size frameSize;              // pixels; zero: a portrait frame that fits the display
+        uint64_t maxFrames = 0;      // quit after this many updates; 0: until closed or Director::end()
         std::string screenshotPath;  // if set, the last frame is written there as PNG before quitting
         /// Called before and after every update with its number (autopilots, input recording).
         std::function<void(uint64_t frame)> beforeFrame;

@@ -82,22 +82,21 @@ void WebPlatform::frame(void* platform)
 void WebPlatform::runTurn()
 {
     switch (loop_->turn()) {
-        case SdlFrameLoop::Turn::Updated:
-        case SdlFrameLoop::Turn::Early:
-        case SdlFrameLoop::Turn::Stopped:
+    case SdlFrameLoop::Turn::Updated:
+    case SdlFrameLoop::Turn::Early:
+    case SdlFrameLoop::Turn::Stopped: return;
+    case SdlFrameLoop::Turn::Quit:
+        if (options_.mayQuit && !options_.mayQuit()) {
+            log(LogPriority::Info, kTag, "the game asked to quit: a page stays open");
+            Director::getInstance()->clearEnding();
             return;
-        case SdlFrameLoop::Turn::Quit:
-            if (options_.mayQuit && !options_.mayQuit()) {
-                log(LogPriority::Info, kTag, "the game asked to quit: a page stays open");
-                Director::getInstance()->clearEnding();
-                return;
-            }
-            emscripten_cancel_main_loop();
-            return;
-        case SdlFrameLoop::Turn::Finished:
-            emscripten_cancel_main_loop();
-            if (options_.onFinished) options_.onFinished(screenshotWritten_);
-            return;
+        }
+        emscripten_cancel_main_loop();
+        return;
+    case SdlFrameLoop::Turn::Finished:
+        emscripten_cancel_main_loop();
+        if (options_.onFinished) options_.onFinished(screenshotWritten_);
+        return;
     }
 }
 
@@ -112,16 +111,14 @@ void WebPlatform::onVisibility(bool hidden)
 bool WebPlatform::isLifeCycleWindowEvent(uint8_t windowEvent)
 {
     switch (windowEvent) {
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_HIDDEN:
-        case SDL_WINDOWEVENT_MINIMIZED:
-        case SDL_WINDOWEVENT_MAXIMIZED:
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-            return true;
-        default:
-            return false;
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_HIDDEN:
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_FOCUS_LOST: return true;
+    default: return false;
     }
 }
 
@@ -131,20 +128,17 @@ int WebPlatform::filterEvent(void* platform, SDL_Event* rawEvent)
     auto* self = static_cast<WebPlatform*>(platform);
     const SDL_Event& event = *rawEvent;
     switch (event.type) {
-        case SDL_WINDOWEVENT:
-            return isLifeCycleWindowEvent(event.window.event) ? 0 : 1;
-        case SDL_FINGERDOWN:
-            if (self->heldFinger_ >= 0) return 0;
-            self->heldFinger_ = event.tfinger.fingerId;
-            return 1;
-        case SDL_FINGERMOTION:
-            return event.tfinger.fingerId == self->heldFinger_ ? 1 : 0;
-        case SDL_FINGERUP:
-            if (event.tfinger.fingerId != self->heldFinger_) return 0;
-            self->heldFinger_ = -1;
-            return 1;
-        default:
-            return 1;
+    case SDL_WINDOWEVENT: return isLifeCycleWindowEvent(event.window.event) ? 0 : 1;
+    case SDL_FINGERDOWN:
+        if (self->heldFinger_ >= 0) return 0;
+        self->heldFinger_ = event.tfinger.fingerId;
+        return 1;
+    case SDL_FINGERMOTION: return event.tfinger.fingerId == self->heldFinger_ ? 1 : 0;
+    case SDL_FINGERUP:
+        if (event.tfinger.fingerId != self->heldFinger_) return 0;
+        self->heldFinger_ = -1;
+        return 1;
+    default: return 1;
     }
 }
 

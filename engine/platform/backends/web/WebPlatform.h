@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/base/Ref.h"
 #include "engine/base/MathTypes.h"
+#include "engine/base/Ref.h"
 #include "engine/platform/Application.h"
 
 namespace engine {

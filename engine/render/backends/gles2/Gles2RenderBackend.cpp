@@ -107,8 +107,8 @@ Gles2RenderBackend::Gles2RenderBackend(GLView* view)
     indexBuffer_ = buffers[1];
     const std::vector<GLushort> indices = quadIndices();
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)),
-                 indices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)), indices.data(),
+                 GL_STATIC_DRAW);
     // Built in advance: a first frame draws with all three.
     for (const char* name : {GLProgram::SHADER_POSITION_TEXTURE_COLOR, GLProgram::SHADER_POSITION_COLOR,
                              GLProgram::SHADER_POSITION_U_COLOR}) {

@@ -14,10 +14,10 @@ class Gles2Programs;
 
 /// What the backend did, for benchmarks: per-frame figures are reset by each execute().
 struct Gles2Counters {
-    int drawCalls = 0;            // last frame
-    double blendedPixels = 0.0;   // last frame: pixels rasterised with blending on, clipped to the viewport
-    double opaquePixels = 0.0;    // last frame: pixels rasterised with blending off
-    uint64_t uploadedBytes = 0;   // since the backend started
+    int drawCalls = 0;              // last frame
+    double blendedPixels = 0.0;     // last frame: pixels rasterised with blending on, clipped to the viewport
+    double opaquePixels = 0.0;      // last frame: pixels rasterised with blending off
+    uint64_t uploadedBytes = 0;     // since the backend started
     uint64_t liveTextureBytes = 0;  // GPU memory of the textures it holds now
     uint64_t peakTextureBytes = 0;  // the most liveTextureBytes has been
 };

@@ -43,7 +43,8 @@ public:
         const auto* pixels = static_cast<const uint8_t*>(converted->pixels);
         for (int y = 0; y < glyph.height; ++y) {
             for (int x = 0; x < glyph.width; ++x) {
-                glyph.coverage[static_cast<std::size_t>(y) * glyph.width + x] = pixels[y * converted->pitch + x * 4 + 3];
+                glyph.coverage[static_cast<std::size_t>(y) * glyph.width + x] =
+                    pixels[y * converted->pitch + x * 4 + 3];
             }
         }
         SDL_UnlockSurface(converted);
