@@ -14,8 +14,11 @@
 #include "Utils/RunArchive.h"
 #include "engine/action/ActionInstant.h"
 #include "engine/action/ActionInterval.h"
+#include "engine/assets/SpriteFrame.h"
+#include "engine/assets/SpriteFrameCache.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
 #include "engine/scene/Sprite.h"
 
@@ -62,6 +65,14 @@ bool GameLayer::init()
     center_ = Vec2(winSize_.width * 0.5f, winSize_.height * 0.5f);
     backgroundCounter_ = 1;
 
+    // A set's pictures are decoded when the set is about to show (holdScenery), not when the
+    // sprites are made: sets 2 and 3 would otherwise sit decoded in memory for minutes.
+    for (int set = 1; set <= kSets; ++set) {
+        const std::string name = "main_back_" + std::to_string(set) + "_1.png";
+        if (engine::SpriteFrame* frame = engine::SpriteFrameCache::getInstance()->getSpriteFrameByName(name)) {
+            if (engine::Texture2D* texture = frame->getTexture()) texture->setDecodedOnlyWhenKept(true);
+        }
+    }
     initBackgroundLayers();
 
     InputLayer* input = InputLayer::create();
@@ -111,6 +122,8 @@ void GameLayer::holdScenery(int set, bool held)
     if (!texture) return;
     heldScenery_[static_cast<std::size_t>(set)] = held;
     texture->keepResident(held);
+    // Decoding from now, on the worker, where pixels are drawn: the set's first frame waits for no decode.
+    if (held && engine::Director::getInstance()->getRenderer()->wantsPixels()) texture->prefetch();
 }
 
 void GameLayer::releaseScenery(int set)

@@ -185,6 +185,7 @@ std::vector<bool> Texture2D::opaqueColumns(int x, int y, int w, int h) const
 void Texture2D::prefetch() const
 {
     if (!gWorkerEnabled || !source_ || !pixels_.empty() || pending_.valid() || backendHandle != 0) return;
+    if (decodedOnlyWhenKept_ && residentHolds_ == 0) return;
     pending_ = std::async(std::launch::async, &Texture2D::decodeWithOpacity, source_).share();
 }
 

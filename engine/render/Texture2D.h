@@ -54,6 +54,10 @@ public:
     /// Starts decoding on the worker thread when pixels will be needed soon and none are held.
     /// Does nothing when the worker is off: the decode then happens in loadPixels.
     void prefetch() const;
+    /// For a picture that shows now and then (a scenery set): a sprite made with it starts no
+    /// decode; only a drawing backend uploading it ahead (keepResident) does, so its pixels are not
+    /// held in memory long before they go up.
+    void setDecodedOnlyWhenKept(bool only) { decodedOnlyWhenKept_ = only; }
     /// True when loadPixels would not wait: pixels held, or the prefetch done.
     bool pixelsReady() const;
     /// Asks a drawing backend to have the texture on the GPU before it is first drawn (decoded
@@ -130,6 +134,7 @@ private:
     PixelSource source_;
     bool dropAfterUpload_ = false;
     int residentHolds_ = 0;
+    bool decodedOnlyWhenKept_ = false;
     std::string key_;
     uint32_t id_ = 0;
 };

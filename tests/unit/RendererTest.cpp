@@ -3,7 +3,9 @@
 #include <array>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/assets/SpriteFrame.h"
@@ -499,5 +501,29 @@ TEST_F(RendererTest, BlendedQuadExactlyOverAnOpaqueOneJoinsItsPass)
             EXPECT_FLOAT_EQ(q[0].v, (c.overTop - q[0].y) / span);
             EXPECT_FLOAT_EQ(q[2].v, (c.overTop - q[2].y) / span);
         }
+    }
+}
+
+// A picture decoded only when kept: asking for a prefetch starts nothing until it is kept, so the
+// decode happens where the pixels are first wanted; once kept, on the worker.
+TEST_F(RendererTest, PictureDecodedOnlyWhenKeptStartsNoPrefetchUntilKept)
+{
+    ASSERT_TRUE(Texture2D::isWorkerEnabled());
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "kept" : "not kept");
+        auto decodedOn = std::make_shared<std::thread::id>();
+        Texture2D* texture = Texture2D::createDeferred(
+            4, 4,
+            [decodedOn] {
+                *decodedOn = std::this_thread::get_id();
+                return Texture2D::Pixels{4, 4, std::vector<uint8_t>(4 * 4 * 4, 255), {}};
+            },
+            "sometimes shown");
+        texture->setDecodedOnlyWhenKept(true);
+        if (kept) texture->keepResident(true);
+        texture->prefetch();  // what a sprite made with it asks for
+        ASSERT_FALSE(texture->loadPixels().empty());
+        EXPECT_EQ(*decodedOn == std::this_thread::get_id(), !kept);
+        if (kept) texture->keepResident(false);
     }
 }
