@@ -44,17 +44,20 @@ const RoadSurface& roadSurface(int id)
 {
     struct Known {
         unsigned generation = 0;  // of the shape tables it was worked out from; 0: never
+        bool found = false;       // the tables had the piece
         RoadSurface surface;
     };
     static std::map<int, Known> known;
     static const RoadSurface kNone;
     GB2ShapeCache* shapes = GB2ShapeCache::sharedGB2ShapeCache();
-    const std::string name = "main_road_" + std::to_string(id);
-    const engine::ValueVector* polygons = shapes->findPolygons(name);
-    if (!polygons) return kNone;
     Known& entry = known[id];
-    if (entry.generation != shapes->getGeneration()) entry = Known{shapes->getGeneration(), surfaceFrom(*polygons)};
-    return entry.surface;
+    // Asked several times a frame (the autopilot's view, the rocks): the table is searched by
+    // name only when it has changed.
+    if (entry.generation == 0 || entry.generation != shapes->getGeneration()) {
+        const engine::ValueVector* polygons = shapes->findPolygons("main_road_" + std::to_string(id));
+        entry = Known{shapes->getGeneration(), polygons != nullptr, polygons ? surfaceFrom(*polygons) : RoadSurface{}};
+    }
+    return entry.found ? entry.surface : kNone;
 }
 
 float roadSurfaceHeight(const RoadSprite& piece, float x)
