@@ -31,6 +31,11 @@ constexpr long long kMetresPerScenery = 100;
 // The next set goes up to the GPU this far ahead of its fade: decoded on the worker, uploaded in
 // a frame of its own, seconds before the first frame that draws it.
 constexpr long long kSceneryLeadMetres = 10;
+// The background picture of scenery set `set` (1-based); its texture holds the set's bands too.
+std::string backgroundFrame(int set)
+{
+    return "main_back_" + std::to_string(set) + "_1.png";
+}
 const Vec2 kWorldPosition(80.0f, -50.0f);
 constexpr int kGhostZ = 4;  // in the world: behind the bicycle (5) and the road
 
@@ -68,8 +73,8 @@ bool GameLayer::init()
     // A set's pictures are decoded when the set is about to show (holdScenery), not when the
     // sprites are made: sets 2 and 3 would otherwise sit decoded in memory for minutes.
     for (int set = 1; set <= kSets; ++set) {
-        const std::string name = "main_back_" + std::to_string(set) + "_1.png";
-        if (engine::SpriteFrame* frame = engine::SpriteFrameCache::getInstance()->getSpriteFrameByName(name)) {
+        if (engine::SpriteFrame* frame =
+                engine::SpriteFrameCache::getInstance()->getSpriteFrameByName(backgroundFrame(set))) {
             if (engine::Texture2D* texture = frame->getTexture()) texture->setDecodedOnlyWhenKept(true);
         }
     }
@@ -91,8 +96,7 @@ bool GameLayer::init()
     if (best) addGhost(*best);
 
     for (int set = 1; set <= kSets; ++set) {
-        engine::Sprite* background =
-            engine::Sprite::createWithSpriteFrameName("main_back_" + std::to_string(set) + "_1.png");
+        engine::Sprite* background = engine::Sprite::createWithSpriteFrameName(backgroundFrame(set));
         if (!background) background = engine::Sprite::create();
         background->setPosition(center_);
         coverWindow(background);
@@ -252,12 +256,9 @@ void GameLayer::fadeInFadeOutBackground(engine::Node* in, engine::Node* out, std
 {
     in->setVisible(true);
     in->runAction(engine::FadeIn::create(kCrossFade));
-    if (faded) {
-        out->runAction(engine::Sequence::create(engine::FadeOut::create(kCrossFade), engine::Hide::create(),
-                                                engine::CallFunc::create(std::move(faded))));
-    } else {
-        out->runAction(engine::Sequence::create(engine::FadeOut::create(kCrossFade), engine::Hide::create()));
-    }
+    // An empty `faded` makes a call that does nothing.
+    out->runAction(engine::Sequence::create(engine::FadeOut::create(kCrossFade), engine::Hide::create(),
+                                            engine::CallFunc::create(std::move(faded))));
 }
 
 void GameLayer::fadeInFadeOutBackgroundLayers(engine::Node* in, engine::Node* out)
