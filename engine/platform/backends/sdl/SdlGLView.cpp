@@ -102,6 +102,10 @@ bool SdlGLView::init(const std::string& name, const Size& frameSize, bool resiza
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, kColorBits);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, kColorBits);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, kColorBits);
+    // Painter's order needs neither (SDL asks for a 16-bit depth buffer unless told): no memory
+    // for them, and Mesa's software rasteriser takes its fast paths only without one.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     // High density: the drawable gets every device pixel (the browser's device pixel ratio).
     const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | (resizable ? SDL_WINDOW_RESIZABLE : 0);
     window_ = SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
