@@ -289,26 +289,74 @@ void Renderer::dropCovered()
 }
 
 namespace {
-bool loneQuad(const DrawItem& item, const GLProgram* builtin)
+// A pass of two pictures takes batches of up to this many quads (a scrolling band's tiles).
+constexpr uint32_t kMostFusedQuads = 4;
+// Of the screen, in the lower batch's quads on it, for two blended batches to share a pass.
+constexpr float kLeastBlendedFusedArea = 0.1f;
+
+struct QuadRect {
+    float left, bottom, right, top;
+};
+
+QuadRect rectOf(const Vertex* q)
 {
-    return item.kind == DrawItem::Kind::Quads && item.quadCount == 1 && item.texture && item.program == builtin &&
-           !item.overTexture;
+    return {q[0].x, q[0].y, q[1].x, q[2].y};
+}
+
+constexpr float kTouching = 1.0e-3f;  // points
+
+// A batch of the built-in textured program whose few quads are upright rectangles (not mirrored)
+// apart from each other: drawn in any order, they give the same picture.
+bool fusable(const DrawItem& item, const GLProgram* builtin, const Vertex* vertices)
+{
+    if (item.kind != DrawItem::Kind::Quads || item.quadCount == 0 || item.quadCount > kMostFusedQuads ||
+        !item.texture || item.program != builtin || item.overTexture) {
+        return false;
+    }
+    const Vertex* quads = vertices + static_cast<std::size_t>(item.firstQuad) * 4;
+    for (uint32_t k = 0; k < item.quadCount; ++k) {
+        const Vertex* q = quads + k * 4;
+        if (!axisAligned(q) || q[0].y >= q[2].y || q[0].x >= q[1].x) return false;
+        const QuadRect a = rectOf(q);
+        for (uint32_t l = 0; l < k; ++l) {
+            const QuadRect b = rectOf(quads + l * 4);
+            // Tiles laid end to end meet within rounding.
+            if (a.left + kTouching < b.right && b.left + kTouching < a.right && a.bottom + kTouching < b.top &&
+                b.bottom + kTouching < a.top) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 // Whether none of a batch's quads reaches into the rectangle (looked at one by one: a picture's
 // soft top and bottom edges, in one batch, have bounds that span the picture).
-bool quadsOff(const DrawItem& item, const Vertex* vertices, float left, float bottom, float right, float top)
+bool quadsOff(const DrawItem& item, const Vertex* vertices, const QuadRect& r)
 {
     constexpr uint32_t kMostQuads = 16;  // a longer batch is taken to touch it
     if (item.kind != DrawItem::Kind::Quads || item.quadCount > kMostQuads) return false;
-    if (item.maxY <= bottom || item.minY >= top || item.maxX <= left || item.minX >= right) return true;
+    if (item.maxY <= r.bottom || item.minY >= r.top || item.maxX <= r.left || item.minX >= r.right) return true;
     for (uint32_t q = 0; q < item.quadCount; ++q) {
         const Vertex* v = vertices + static_cast<std::size_t>(item.firstQuad + q) * 4;
         const float minX = std::min({v[0].x, v[1].x, v[2].x, v[3].x}),
                     maxX = std::max({v[0].x, v[1].x, v[2].x, v[3].x});
         const float minY = std::min({v[0].y, v[1].y, v[2].y, v[3].y}),
                     maxY = std::max({v[0].y, v[1].y, v[2].y, v[3].y});
-        if (!(maxY <= bottom || minY >= top || maxX <= left || minX >= right)) return false;
+        if (!(maxY <= r.bottom || minY >= r.top || maxX <= r.left || minX >= r.right)) return false;
+    }
+    return true;
+}
+
+// Whether each quad of `above` spans the columns of the quad of `below` in the same place
+// exactly, and some of its rows.
+bool liesOver(const DrawItem& above, const DrawItem& below, const Vertex* vertices)
+{
+    if (above.quadCount != below.quadCount) return false;
+    for (uint32_t k = 0; k < below.quadCount; ++k) {
+        const QuadRect a = rectOf(vertices + static_cast<std::size_t>(below.firstQuad + k) * 4);
+        const QuadRect b = rectOf(vertices + static_cast<std::size_t>(above.firstQuad + k) * 4);
+        if (b.left != a.left || b.right != a.right || b.bottom >= a.top || b.top <= a.bottom) return false;
     }
     return true;
 }
@@ -330,8 +378,8 @@ void sliceQuad(const Vertex* q, float from, float to, Vertex out[4])
 
 void Renderer::fuseOverlays()
 {
-    // How many batches apart the two may be, as long as those between stay off the lower quad
-    // (its own soft edges, blended apart from its opaque rows): they draw the same after the pair.
+    // How many batches apart the two may be, as long as those between stay off the lower quads
+    // (their own soft edges, blended apart from their opaque rows): they draw the same after the pair.
     constexpr std::size_t kLookAhead = 3;
     static GLProgram* const fused = GLProgram::getBuiltin(GLProgram::SHADER_POSITION_TEXTURE_COLOR_OVER);
     const GLProgram* builtin = defaultProgram(true);
@@ -341,49 +389,88 @@ void Renderer::fuseOverlays()
     for (std::size_t i = 0; i < items_.size(); ++i) {
         const DrawItem& below = items_[i];
         out.push_back(below);
-        if (!loneQuad(below, builtin) || !(below.blend == BlendFunc::DISABLED)) continue;
-        const Vertex* a = vertices_.data() + static_cast<std::size_t>(below.firstQuad) * 4;
-        if (!axisAligned(a) || a[0].y >= a[2].y || a[0].x >= a[1].x) continue;
-        const float left = a[0].x, right = a[1].x, bottom = a[0].y, top = a[2].y;
+        const bool opaque = below.blend == BlendFunc::DISABLED;
+        if (!(opaque || below.blend == BlendFunc::ALPHA_PREMULTIPLIED) || !fusable(below, builtin, vertices_.data())) {
+            continue;
+        }
+        QuadRect rows[kMostFusedQuads];
+        float area = 0.0f;
+        for (uint32_t k = 0; k < below.quadCount; ++k) {
+            rows[k] = rectOf(vertices_.data() + static_cast<std::size_t>(below.firstQuad + k) * 4);
+            area += (std::min(rows[k].right, screen_.width) - std::max(rows[k].left, 0.0f)) *
+                    (std::min(rows[k].top, screen_.height) - std::max(rows[k].bottom, 0.0f));
+        }
+        // Two blended pictures are worth a pass of their own only when they are big (bands of
+        // hills): small sprites one over the other save few pixels for a change of program.
+        if (!opaque && area < kLeastBlendedFusedArea * screen_.width * screen_.height) continue;
         std::size_t j = i + 1;
         for (; j < items_.size() && j <= i + kLookAhead; ++j) {
             const DrawItem& next = items_[j];
-            if (loneQuad(next, builtin) && next.blend == BlendFunc::ALPHA_PREMULTIPLIED) {
-                const Vertex* b = vertices_.data() + static_cast<std::size_t>(next.firstQuad) * 4;
-                // The upper quad spans the lower one's columns exactly and at least its rows.
-                if (axisAligned(b) && b[0].x == left && b[1].x == right && b[0].y <= bottom && b[2].y >= top) break;
+            if (next.blend == BlendFunc::ALPHA_PREMULTIPLIED && fusable(next, builtin, vertices_.data()) &&
+                liesOver(next, below, vertices_.data())) {
+                break;
             }
-            if (!quadsOff(next, vertices_.data(), left, bottom, right, top)) {
+            const bool off = std::all_of(rows, rows + below.quadCount,
+                                         [&](const QuadRect& r) { return quadsOff(next, vertices_.data(), r); });
+            if (!off) {
                 j = items_.size();
                 break;
             }
         }
         if (j >= items_.size() || j > i + kLookAhead) continue;
         const DrawItem above = items_[j];
-        const Vertex* b = vertices_.data() + static_cast<std::size_t>(above.firstQuad) * 4;
-        const Vertex whole[4] = {b[0], b[1], b[2], b[3]};  // copied: the vertices grow below
+        const uint32_t count = above.quadCount;
+        // Copied: the vertices grow below.
+        Vertex lower[kMostFusedQuads][4];
+        Vertex upper[kMostFusedQuads][4];
+        std::copy_n(vertices_.begin() + static_cast<std::ptrdiff_t>(below.firstQuad) * 4, count * 4, &lower[0][0]);
+        std::copy_n(vertices_.begin() + static_cast<std::ptrdiff_t>(above.firstQuad) * 4, count * 4, &upper[0][0]);
+        // The pair covers the rows both have; what either has beyond them is drawn on its own.
+        float from[kMostFusedQuads];
+        float to[kMostFusedQuads];
+        bool lowerWhole = true;
+        for (uint32_t k = 0; k < count; ++k) {
+            from[k] = std::max(rows[k].bottom, upper[k][0].y);
+            to[k] = std::min(rows[k].top, upper[k][2].y);
+            lowerWhole = lowerWhole && from[k] == rows[k].bottom && to[k] == rows[k].top;
+        }
         DrawItem& pair = out.back();
         pair.program = fused;
         pair.overTexture = above.texture;
         // One filter for both: nearest only where both map texels to pixels.
         pair.pixelExact = below.pixelExact && above.pixelExact;
-        pair.overQuad = static_cast<uint32_t>(vertices_.size() / 4);
         Vertex part[4];
-        sliceQuad(whole, bottom, top, part);
-        vertices_.insert(vertices_.end(), part, part + 4);
+        if (!lowerWhole) {
+            pair.firstQuad = static_cast<uint32_t>(vertices_.size() / 4);
+            for (uint32_t k = 0; k < count; ++k) {
+                sliceQuad(lower[k], from[k], to[k], part);
+                vertices_.insert(vertices_.end(), part, part + 4);
+            }
+        }
+        pair.overQuad = static_cast<uint32_t>(vertices_.size() / 4);
+        for (uint32_t k = 0; k < count; ++k) {
+            sliceQuad(upper[k], from[k], to[k], part);
+            vertices_.insert(vertices_.end(), part, part + 4);
+        }
+        // The rest of each apart from the other's quads: drawn after the pair in the same order.
+        const auto rest = [&](const DrawItem& of, const Vertex(*quads)[4]) {
+            DrawItem piece = of;
+            piece.firstQuad = static_cast<uint32_t>(vertices_.size() / 4);
+            piece.quadCount = 0;
+            for (uint32_t k = 0; k < count; ++k) {
+                for (const auto& [low, high] : {std::pair{quads[k][0].y, from[k]}, std::pair{to[k], quads[k][2].y}}) {
+                    if (high <= low) continue;
+                    sliceQuad(quads[k], low, high, part);
+                    vertices_.insert(vertices_.end(), part, part + 4);
+                    ++piece.quadCount;
+                }
+            }
+            if (piece.quadCount > 0) out.push_back(piece);
+        };
+        rest(below, lower);
         out.insert(out.end(), items_.begin() + static_cast<std::ptrdiff_t>(i + 1),
                    items_.begin() + static_cast<std::ptrdiff_t>(j));
-        // What the upper quad has beyond the lower one's rows stays blended, where it was drawn.
-        DrawItem rest = above;
-        rest.firstQuad = static_cast<uint32_t>(vertices_.size() / 4);
-        rest.quadCount = 0;
-        for (const auto& [from, to] : {std::pair{whole[0].y, bottom}, std::pair{top, whole[2].y}}) {
-            if (to <= from) continue;
-            sliceQuad(whole, from, to, part);
-            vertices_.insert(vertices_.end(), part, part + 4);
-            ++rest.quadCount;
-        }
-        if (rest.quadCount > 0) out.push_back(rest);
+        rest(above, upper);
         i = j;
         fusedAny = true;
     }

@@ -51,9 +51,9 @@ struct DrawItem {
     // same pixels as linear at a fraction of a software rasteriser's cost.
     bool pixelExact = false;
     bool keptExact = false;  // started by an exact quad that only joins its like
-    // A second picture blended over the batch's one quad in the same pass, where the two cover the
-    // same rectangle (a cross-fade): one unblended screen of two samples instead of an opaque and
-    // a blended screen. Its corners are the quad at overQuad in the frame's vertices.
+    // A second picture blended over the batch's quads in the same pass, where the two cover the
+    // same rectangles (a cross-fade): one screen of two samples instead of two screens, the second
+    // blended. The corners over quad k of the batch are the quad at overQuad + k in the frame's vertices.
     const Texture2D* overTexture = nullptr;
     uint32_t overQuad = 0;
     // Bounds of the batch's quads on the screen in design points, for moving later quads into it.
@@ -135,7 +135,8 @@ private:
     /// Whether the quad maps screen pixel centres onto texel centres (see DrawItem::pixelExact).
     bool isPixelExact(const Texture2D& texture, const Vertex corners[4]) const;
 
-    /// Draws each blended quad that lies exactly over the opaque quad before it in one pass with it.
+    /// Draws the blended quads that lie exactly over the quads of the batch before them (a cross-fade
+    /// of two pictures, or of two bands of tiles) in one pass with them.
     void fuseOverlays();
 
     /// Height up to which the opaque batch covers the screen from its bottom edge, or 0.

@@ -482,6 +482,22 @@ TEST_F(Gles2DrawTest, PictureFadingInOverAnOpaqueOneDrawsInOnePass)
     EXPECT_TRUE(near(pixel(100, 100), kBlue, 0));
 }
 
+TEST_F(Gles2DrawTest, TwoPicturesFadingOverTheSceneDrawInOnePass)
+{
+    // Bands of two scenery sets in their cross-fade: both blended, one over the other, over what
+    // is drawn before them.
+    scene()->addChild(LayerColor::create(kGreen, kWidth, kHeight));
+    Sprite* lower = addSprite(scene(), solidTexture(200, 200, kRed), Vec2(100, 100));
+    Sprite* upper = addSprite(scene(), solidTexture(200, 200, kBlue), Vec2(100, 100));
+    lower->setOpacity(128);
+    upper->setOpacity(64);
+    drawFrame();
+    EXPECT_EQ(backend().getCounters().drawCalls, 2) << "the backdrop, then the pair";
+    // c = red * 128/255 + green * 127/255, then blue * 64/255 + c * 191/255
+    EXPECT_TRUE(near(pixel(100, 100), Color4B(99, 96, 91, 255), 2));
+    EXPECT_TRUE(near(pixel(250, 300), kGreen, 0)) << "outside the pair";
+}
+
 TEST_F(Gles2DrawTest, ProgramThatDoesNotCompileIsLoggedOnceAndFallsBack)
 {
     LogCapture logs;

@@ -427,27 +427,36 @@ TEST_F(RendererTest, OnlyOpaqueOrLargePixelExactQuadsKeepApartFromTheirTexturesB
 
 // A blended quad over the opaque one just before it, on its columns and at least its rows (a
 // cross-fade), is drawn in the same pass; what it has beyond those rows stays blended after it.
-TEST_F(RendererTest, BlendedQuadExactlyOverAnOpaqueOneJoinsItsPass)
+TEST_F(RendererTest, BlendedQuadsExactlyOverTheBatchBeforeShareItsPass)
 {
     struct Case {
         const char* name;
-        float overBottom, overTop;  // the upper quad's rows; the lower one's are 10 to 90
-        float overLeft;             // the lower one's columns start at 0
+        float overBottom, overTop;  // the upper quads' rows; the lower ones' are 10 to belowTop
+        float overLeft;             // the lower ones' columns start at 0
         BlendFunc belowBlend;
+        float belowTop;
+        int tiles;      // quads side by side in each of the two batches
         float between;  // the height of a small quad of a third texture drawn between the two, or 0
         bool pixels;    // the backend draws pixels
         std::size_t items;
         bool fused;
     };
+    const BlendFunc opaque = BlendFunc::DISABLED;
+    const BlendFunc blended = BlendFunc::ALPHA_PREMULTIPLIED;
     const Case cases[] = {
-        {"same rectangle", 10, 90, 0, BlendFunc::DISABLED, 0, true, 1, true},
-        {"taller: its ends stay blended", 0, 100, 0, BlendFunc::DISABLED, 0, true, 2, true},
-        {"shorter", 20, 80, 0, BlendFunc::DISABLED, 0, true, 2, false},
-        {"other columns", 10, 90, 1, BlendFunc::DISABLED, 0, true, 2, false},
-        {"lower one blended", 10, 90, 0, BlendFunc::ALPHA_PREMULTIPLIED, 0, true, 2, false},
-        {"something on it between", 10, 90, 0, BlendFunc::DISABLED, 50, true, 3, false},
-        {"something beside it between", 10, 90, 0, BlendFunc::DISABLED, 91, true, 2, true},
-        {"no pixels drawn", 10, 90, 0, BlendFunc::DISABLED, 0, false, 2, false},
+        {"same rectangle", 10, 90, 0, opaque, 90, 1, 0, true, 1, true},
+        {"taller: its ends stay blended", 0, 100, 0, opaque, 90, 1, 0, true, 2, true},
+        {"shorter: the lower one's ends are drawn on their own", 20, 80, 0, opaque, 90, 1, 0, true, 2, true},
+        {"other columns", 10, 90, 1, opaque, 90, 1, 0, true, 2, false},
+        {"lower one blended", 10, 90, 0, blended, 90, 1, 0, true, 1, true},
+        {"lower one blended and small", 10, 30, 0, blended, 30, 1, 0, true, 2, false},
+        {"bands of two tiles, the upper taller", 10, 100, 0, blended, 90, 2, 0, true, 2, true},
+        {"bands of two tiles, the upper lower", 10, 70, 0, blended, 90, 2, 0, true, 2, true},
+        {"no rows in common", 90, 100, 0, blended, 90, 1, 0, true, 2, false},
+        {"other columns in the second tile", 10, 90, 1, blended, 90, 2, 0, true, 2, false},
+        {"something on it between", 10, 90, 0, opaque, 90, 1, 50, true, 3, false},
+        {"something beside it between", 10, 90, 0, opaque, 90, 1, 91, true, 2, true},
+        {"no pixels drawn", 10, 90, 0, opaque, 90, 1, 0, false, 2, false},
     };
     const auto quad = [](float left, float bottom, float right, float top, uint8_t alpha) {
         const Color4B color(alpha, alpha, alpha, alpha);
@@ -461,46 +470,77 @@ TEST_F(RendererTest, BlendedQuadExactlyOverAnOpaqueOneJoinsItsPass)
         SCOPED_TRACE(c.name);
         renderer_.setBackend(c.pixels ? static_cast<RenderBackend*>(&backend_) : &headless);
         renderer_.beginFrame(kDesign);
-        renderer_.addQuad(atlas_, builtin, c.belowBlend, quad(0, 10, 320, 90, 255).data());
-        if (c.between > 0.0f) {
-            renderer_.addQuad(third, builtin, BlendFunc::ALPHA_PREMULTIPLIED,
-                              quad(0, c.between, 5, c.between + 5, 255).data());
+        const float tileWidth = 320.0f / static_cast<float>(c.tiles);
+        for (int t = 0; t < c.tiles; ++t) {
+            renderer_.addQuad(atlas_, builtin, c.belowBlend,
+                              quad(t * tileWidth, 10, (t + 1) * tileWidth, c.belowTop, 255).data());
         }
-        renderer_.addQuad(other_, builtin, BlendFunc::ALPHA_PREMULTIPLIED,
-                          quad(c.overLeft, c.overBottom, 320, c.overTop, 100).data());
+        if (c.between > 0.0f) {
+            renderer_.addQuad(third, builtin, blended, quad(0, c.between, 5, c.between + 5, 255).data());
+        }
+        for (int t = 0; t < c.tiles; ++t) {
+            // Only the last tile is shifted.
+            const float left = t * tileWidth + (t == c.tiles - 1 ? c.overLeft : 0.0f);
+            renderer_.addQuad(other_, builtin, blended,
+                              quad(left, c.overBottom, (t + 1) * tileWidth, c.overTop, 100).data());
+        }
         renderer_.endFrame();
         const auto& items = renderer_.getDrawItems();
         ASSERT_EQ(items.size(), c.items);
         EXPECT_EQ(items[0].overTexture, c.fused ? other_ : nullptr);
         if (!c.fused) continue;
         EXPECT_EQ(items[0].program, GLProgram::getBuiltin(GLProgram::SHADER_POSITION_TEXTURE_COLOR_OVER));
-        EXPECT_EQ(items[0].blend, BlendFunc::DISABLED);
-        const Vertex* below = &renderer_.getVertices()[items[0].firstQuad * 4];
-        const Vertex* over = &renderer_.getVertices()[items[0].overQuad * 4];
+        EXPECT_EQ(items[0].blend, c.belowBlend);
+        ASSERT_EQ(items[0].quadCount, static_cast<uint32_t>(c.tiles));
         const float span = c.overTop - c.overBottom;
-        for (int corner = 0; corner < 4; ++corner) {
-            EXPECT_EQ(over[corner].x, below[corner].x);
-            EXPECT_EQ(over[corner].y, below[corner].y);
-            EXPECT_EQ(over[corner].color, Color4B(100, 100, 100, 100));
-            // v runs from 1 at the upper quad's bottom to 0 at its top.
-            EXPECT_FLOAT_EQ(over[corner].v, (c.overTop - below[corner].y) / span);
+        const float from = std::max(10.0f, c.overBottom);
+        const float to = std::min(c.belowTop, c.overTop);
+        for (int t = 0; t < c.tiles; ++t) {
+            const Vertex* both = &renderer_.getVertices()[(items[0].firstQuad + t) * 4];
+            const Vertex* over = &renderer_.getVertices()[(items[0].overQuad + t) * 4];
+            EXPECT_EQ(both[0].x, t * tileWidth);
+            EXPECT_EQ(both[0].y, from);
+            EXPECT_EQ(both[2].y, to);
+            for (int corner = 0; corner < 4; ++corner) {
+                EXPECT_EQ(over[corner].x, both[corner].x);
+                EXPECT_EQ(over[corner].y, both[corner].y);
+                EXPECT_EQ(over[corner].color, Color4B(100, 100, 100, 100));
+                // v runs from 1 at the upper quad's bottom to 0 at its top, and likewise for the lower one.
+                EXPECT_FLOAT_EQ(over[corner].v, (c.overTop - both[corner].y) / span);
+                EXPECT_FLOAT_EQ(both[corner].v, (c.belowTop - both[corner].y) / (c.belowTop - 10.0f));
+            }
         }
         if (c.between > 0.0f) {
             EXPECT_EQ(items[1].texture, third) << "drawn after the pair";
         }
-        if (c.overBottom == 10.0f) continue;
-        const DrawItem& rest = items.back();
-        EXPECT_EQ(rest.texture, other_);
-        EXPECT_EQ(rest.blend, BlendFunc::ALPHA_PREMULTIPLIED);
-        ASSERT_EQ(rest.quadCount, 2u);
-        const Vertex* q = &renderer_.getVertices()[rest.firstQuad * 4];
-        const float rows[2][2] = {{c.overBottom, 10.0f}, {90.0f, c.overTop}};
-        for (int piece = 0; piece < 2; ++piece, q += 4) {
-            EXPECT_EQ(q[0].y, rows[piece][0]);
-            EXPECT_EQ(q[2].y, rows[piece][1]);
-            EXPECT_FLOAT_EQ(q[0].v, (c.overTop - q[0].y) / span);
-            EXPECT_FLOAT_EQ(q[2].v, (c.overTop - q[2].y) / span);
-        }
+        // What each has beyond the rows in common, drawn after the pair with its own texture and blend.
+        const auto expectRest = [&](const Texture2D* texture, const BlendFunc& blend, float bottom, float top) {
+            std::vector<std::pair<float, float>> rows;
+            if (bottom < from) rows.emplace_back(bottom, from);
+            if (top > to) rows.emplace_back(to, top);
+            const auto found = std::find_if(items.begin() + 1, items.end(),
+                                            [texture](const DrawItem& item) { return item.texture == texture; });
+            if (rows.empty()) {
+                EXPECT_EQ(found, items.end());
+                return;
+            }
+            ASSERT_NE(found, items.end());
+            EXPECT_EQ(found->blend, blend);
+            ASSERT_EQ(found->quadCount, rows.size() * c.tiles);
+            const Vertex* q = &renderer_.getVertices()[found->firstQuad * 4];
+            for (int t = 0; t < c.tiles; ++t) {
+                for (const auto& [low, high] : rows) {
+                    EXPECT_EQ(q[0].x, t * tileWidth);
+                    EXPECT_EQ(q[0].y, low);
+                    EXPECT_EQ(q[2].y, high);
+                    EXPECT_FLOAT_EQ(q[0].v, (top - q[0].y) / (top - bottom));
+                    EXPECT_FLOAT_EQ(q[2].v, (top - q[2].y) / (top - bottom));
+                    q += 4;
+                }
+            }
+        };
+        expectRest(atlas_, c.belowBlend, 10.0f, c.belowTop);
+        expectRest(other_, blended, c.overBottom, c.overTop);
     }
 }
 
