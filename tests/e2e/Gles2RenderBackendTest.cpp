@@ -496,6 +496,13 @@ TEST_F(Gles2DrawTest, TwoPicturesFadingOverTheSceneDrawInOnePass)
     // c = red * 128/255 + green * 127/255, then blue * 64/255 + c * 191/255
     EXPECT_TRUE(near(pixel(100, 100), Color4B(99, 96, 91, 255), 2));
     EXPECT_TRUE(near(pixel(250, 300), kGreen, 0)) << "outside the pair";
+
+    // The second frame first has the driver build the pair's program (drawn clipped to nothing),
+    // then draws the same picture from a state it sets up again.
+    const std::vector<uint8_t> first = readPixels(0, 0, kWidth, kHeight);
+    drawFrame();
+    EXPECT_EQ(readPixels(0, 0, kWidth, kHeight), first);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(Gles2DrawTest, ProgramThatDoesNotCompileIsLoggedOnceAndFallsBack)

@@ -29,6 +29,8 @@ constexpr uint8_t kOpaque = 255;
 // (the title's atlas during a ride, the road pieces of a difficulty left behind).
 constexpr uint64_t kEvictAfterFrames = 180;
 constexpr uint64_t kEvictCheckFrames = 30;
+// The second frame: the first one, on the screen sooner, has the start-up's work already.
+constexpr uint64_t kPrimeFrame = 1;
 
 // The one backend whose context owns the GPU copies of textures (Texture2D's deleter is a plain function).
 Gles2RenderBackend* gActiveBackend = nullptr;
@@ -144,6 +146,7 @@ void Gles2RenderBackend::execute(const Renderer& frame)
     vertices_ = 0;
     counters_.blendedPixels = 0.0;
     counters_.opaquePixels = 0.0;
+    if (frameNumber_ == kPrimeFrame) primeCrossFadeProgram();
     prepareFrame(frame);
     for (const DrawItem& item : frame.getDrawItems()) {
         switch (item.kind) {
@@ -184,6 +187,52 @@ void Gles2RenderBackend::countPixels(const Renderer& frame, const DrawItem& item
     for (uint32_t i = 0; i < item.quadCount; ++i, quad += kVerticesPerQuad) points += clippedArea(quad, design);
     const double pixelsPerPoint = getViewportPixels() / (static_cast<double>(design.width) * design.height);
     (blended ? counters_.blendedPixels : counters_.opaquePixels) += points * pixelsPerPoint;
+}
+
+void Gles2RenderBackend::primeCrossFadeProgram()
+{
+    const Gles2Programs::Linked* linked =
+        programs_->get(GLProgram::getBuiltin(GLProgram::SHADER_POSITION_TEXTURE_COLOR_OVER));
+    if (!linked) return;
+    // Pictures like the atlases as the driver sees them: not a power of two wide or high, clamped.
+    constexpr int kSide = 3;
+    const std::vector<uint8_t> texels(kSide * kSide * 4, 0);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glUseProgram(linked->handle);
+    bound_->linked = linked;
+    const std::vector<Vertex> quad(kVerticesPerQuad);
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quad.size() * sizeof(Vertex)), quad.data(), GL_STREAM_DRAW);
+    setVertexPointers(0, 0);
+    // Nothing reaches the picture: the draws only make the driver build the program's code.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 0, 0);
+    for (const bool blending : {false, true}) {
+        if (blending) {
+            glEnable(GL_BLEND);
+            glBlendFunc(BlendFunc::ALPHA_PREMULTIPLIED.src, BlendFunc::ALPHA_PREMULTIPLIED.dst);
+        } else {
+            glDisable(GL_BLEND);
+        }
+        for (const GLint filter : {GL_NEAREST, GL_LINEAR}) {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(kIndicesPerQuad), GL_UNSIGNED_SHORT, nullptr);
+        }
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glDeleteTextures(1, &texture);
+    // The frame's drawing starts from a known state again (prepareFrame).
 }
 
 void Gles2RenderBackend::prepareFrame(const Renderer& frame)

@@ -50,6 +50,10 @@ public:
 
 private:
     struct BoundState;
+    /// A cross-fade's first frame would wait for the driver to build the two-picture program for
+    /// each blend and filter it is drawn with (Mesa's software rasteriser: a frame's time, in the
+    /// middle of a ride): drawn once in each, clipped to nothing, on an early frame instead.
+    void primeCrossFadeProgram();
     void prepareFrame(const Renderer& frame);
     void clearBackdrop();
     void drawQuads(const Renderer& frame, const DrawItem& item);
