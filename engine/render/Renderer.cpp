@@ -227,7 +227,7 @@ float Renderer::coveredFromBottom(const DrawItem& item) const
     return 0.0f;
 }
 
-void Renderer::dropCovered()
+bool Renderer::dropCovered()
 {
     bool changed = false;
     for (std::size_t cover = 1; cover < items_.size(); ++cover) {
@@ -263,7 +263,7 @@ void Renderer::dropCovered()
             }
         }
     }
-    if (!changed) return;
+    if (!changed) return false;
     // Compacts the list: dropped quads and batches left empty go.
     std::size_t kept = 0;
     std::size_t keptItems = 0;
@@ -286,6 +286,7 @@ void Renderer::dropCovered()
     }
     items_.resize(keptItems);
     vertices_.resize(kept * 4);
+    return true;
 }
 
 namespace {
@@ -478,11 +479,79 @@ void Renderer::fuseOverlays()
     if (fusedAny) items_.assign(out.begin(), out.end());
 }
 
+void Renderer::joinUncovered()
+{
+    // What stood between two batches of a kind may be gone now (a soft edge under the earth):
+    // the later one joins the earlier where nothing between touches its quads.
+    const std::size_t count = items_.size();
+    std::vector<std::size_t>& target = joinTargets_;
+    target.resize(count);
+    bool joined = false;
+    for (std::size_t j = 0; j < count; ++j) {
+        target[j] = j;
+        const DrawItem& later = items_[j];
+        if (later.kind != DrawItem::Kind::Quads || later.quadCount > kQuadByQuadLimit) continue;
+        const std::size_t oldest = j > kJoinSearchBatches ? j - kJoinSearchBatches : 0;
+        for (std::size_t i = j; i-- > oldest;) {
+            const DrawItem& earlier = items_[i];
+            if (earlier.kind != DrawItem::Kind::Quads) break;
+            const bool alike = target[i] == i && earlier.texture == later.texture && earlier.program == later.program &&
+                               earlier.blend == later.blend && earlier.keptExact == later.keptExact;
+            if (alike) {
+                target[j] = i;
+                joined = true;
+                break;
+            }
+            // Every batch in between counts, joined elsewhere or not: it may only keep a join away.
+            bool touches = false;
+            for (uint32_t q = 0; q < later.quadCount && !touches; ++q) {
+                const Vertex* v = vertices_.data() + static_cast<std::size_t>(later.firstQuad + q) * 4;
+                const QuadRect box{
+                    std::min({v[0].x, v[1].x, v[2].x, v[3].x}), std::min({v[0].y, v[1].y, v[2].y, v[3].y}),
+                    std::max({v[0].x, v[1].x, v[2].x, v[3].x}), std::max({v[0].y, v[1].y, v[2].y, v[3].y})};
+                touches = !quadsOff(earlier, vertices_.data(), box);
+            }
+            if (touches) break;
+        }
+    }
+    if (!joined) return;
+    // The quads again in drawing order: each batch's own, then those of the batches that joined it.
+    std::vector<Vertex>& moved = joinedVertices_;
+    moved.clear();
+    std::size_t keptItems = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (target[i] != i) continue;
+        DrawItem item = items_[i];
+        const uint32_t first = static_cast<uint32_t>(moved.size() / 4);
+        for (std::size_t j = i; j < count; ++j) {
+            if (target[j] != i) continue;
+            const DrawItem& part = items_[j];
+            if (part.kind == DrawItem::Kind::Quads) {
+                moved.insert(moved.end(), vertices_.begin() + static_cast<std::ptrdiff_t>(part.firstQuad) * 4,
+                             vertices_.begin() + static_cast<std::ptrdiff_t>(part.firstQuad + part.quadCount) * 4);
+            }
+            if (j == i) continue;
+            item.pixelExact = item.pixelExact && part.pixelExact;
+            item.minX = std::min(item.minX, part.minX);
+            item.minY = std::min(item.minY, part.minY);
+            item.maxX = std::max(item.maxX, part.maxX);
+            item.maxY = std::max(item.maxY, part.maxY);
+        }
+        if (item.kind == DrawItem::Kind::Quads) {
+            item.firstQuad = first;
+            item.quadCount = static_cast<uint32_t>(moved.size() / 4) - first;
+        }
+        items_[keptItems++] = item;
+    }
+    items_.resize(keptItems);
+    vertices_.assign(moved.begin(), moved.end());
+}
+
 void Renderer::endFrame()
 {
     // Saves pixels, so only where there are any.
     if (drawing_) {
-        dropCovered();
+        if (dropCovered()) joinUncovered();
         fuseOverlays();
     }
     if (backend_) backend_->execute(*this);

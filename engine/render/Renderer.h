@@ -143,7 +143,10 @@ private:
     float coveredFromBottom(const DrawItem& item) const;
     /// Leaves out what a later opaque batch covers: quads under it go, quads reaching into it
     /// are cut at its top (the sky and hills behind the earth, everything behind a closed curtain).
-    void dropCovered();
+    /// True when anything was.
+    bool dropCovered();
+    /// Moves batches into an earlier one of their kind where what kept them apart was covered.
+    void joinUncovered();
 
     static GLProgram* defaultProgram(bool textured)
     {
@@ -160,7 +163,9 @@ private:
     Vec2 pixelOrigin_;
     Vec2 pixelScale_;
     std::vector<DrawItem> items_;
-    std::vector<DrawItem> fusedItems_;  // kept between frames for its capacity
+    std::vector<DrawItem> fusedItems_;      // kept between frames for its capacity
+    std::vector<std::size_t> joinTargets_;  // scratch of joinUncovered, likewise
+    std::vector<Vertex> joinedVertices_;
     std::vector<Vertex> vertices_;
     std::vector<CustomCommand> customs_;
     std::vector<PrimitiveCommand> primitives_;

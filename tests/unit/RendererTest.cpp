@@ -231,6 +231,52 @@ TEST_F(RendererTest, OffScreenAndCoveredQuadsAreLeftOut)
     }
 }
 
+// Two opaque pictures of one texture kept apart by a blended one between them: once the earth in
+// front covers that one, the second joins the first's batch, in its place in the drawing order.
+TEST_F(RendererTest, BatchesKeptApartByWhatIsCoveredJoin)
+{
+    struct Case {
+        const char* name;
+        float earthTop;  // the opaque layer standing on the bottom edge
+        bool pixels;
+        std::size_t items;
+    };
+    const Case cases[] = {
+        {"what stood between is covered", 16, true, 2},
+        {"it still shows above the earth", 5, true, 4},
+        {"no pixels drawn: nothing is covered", 16, false, 4},
+    };
+    const auto quad = [](float bottom, float top) {
+        const Color4B white(255, 255, 255, 255);
+        return std::array<Vertex, 4>{Vertex{0, bottom, white, 0.0f, 1.0f}, Vertex{320, bottom, white, 1.0f, 1.0f},
+                                     Vertex{0, top, white, 0.0f, 0.0f}, Vertex{320, top, white, 1.0f, 0.0f}};
+    };
+    NullRenderBackend headless;
+    GLProgram* textured = GLProgram::getBuiltin(GLProgram::SHADER_POSITION_TEXTURE_COLOR);
+    GLProgram* coloured = GLProgram::getBuiltin(GLProgram::SHADER_POSITION_COLOR);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        renderer_.setBackend(c.pixels ? static_cast<RenderBackend*>(&backend_) : &headless);
+        renderer_.beginFrame(kDesign);
+        renderer_.addQuad(atlas_, textured, BlendFunc::DISABLED, quad(20, 60).data());
+        renderer_.addQuad(other_, textured, BlendFunc::ALPHA_PREMULTIPLIED, quad(0, 15).data());  // a soft edge
+        renderer_.addQuad(atlas_, textured, BlendFunc::DISABLED, quad(10, 40).data());            // over that edge
+        renderer_.addQuad(nullptr, coloured, BlendFunc::DISABLED, quad(0, c.earthTop).data());
+        renderer_.endFrame();
+        const auto& items = renderer_.getDrawItems();
+        ASSERT_EQ(items.size(), c.items);
+        if (c.items != 2) continue;
+        EXPECT_EQ(items[0].texture, atlas_);
+        ASSERT_EQ(items[0].quadCount, 2u);
+        const Vertex* q = &renderer_.getVertices()[items[0].firstQuad * 4];
+        EXPECT_EQ(q[0].y, 20.0f) << "the first picture first";
+        EXPECT_EQ(q[4].y, 16.0f) << "then the second, cut at the earth";
+        EXPECT_EQ(q[6].y, 40.0f);
+        EXPECT_EQ(items[1].texture, nullptr) << "the earth last";
+        EXPECT_EQ(renderer_.getQuadCount(), 3u);
+    }
+}
+
 TEST_F(RendererTest, DrawOrderIsPaintersOrderWithNegativeZFirst)
 {
     Texture2D* textures[] = {makeTexture("t0"), makeTexture("t1"), makeTexture("t2"), makeTexture("t3"),
