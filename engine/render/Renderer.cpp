@@ -17,6 +17,23 @@ constexpr uint32_t kGlOneMinusSrcAlpha = 0x0303;
 constexpr std::size_t kJoinSearchBatches = 32;
 // Batches up to this many quads are checked for overlap quad by quad, longer ones by their bounds.
 constexpr uint32_t kQuadByQuadLimit = 32;
+
+struct QuadRect {
+    float left, bottom, right, top;
+};
+
+// The box around a quad's corners.
+QuadRect boundsOf(const Vertex* q)
+{
+    return {std::min({q[0].x, q[1].x, q[2].x, q[3].x}), std::min({q[0].y, q[1].y, q[2].y, q[3].y}),
+            std::max({q[0].x, q[1].x, q[2].x, q[3].x}), std::max({q[0].y, q[1].y, q[2].y, q[3].y})};
+}
+
+// Boxes that only touch do not overlap.
+bool overlap(const QuadRect& a, const QuadRect& b)
+{
+    return a.left < b.right && b.left < a.right && a.bottom < b.top && b.bottom < a.top;
+}
 }  // namespace
 
 const BlendFunc BlendFunc::ALPHA_PREMULTIPLIED{kGlOne, kGlOneMinusSrcAlpha};
@@ -95,9 +112,7 @@ void Renderer::addQuad(const Texture2D* texture, GLProgram* program, const Blend
 int Renderer::findJoinableBatch(const Texture2D* texture, const GLProgram* program, const BlendFunc& blend,
                                 bool keptExact, const float bounds[4]) const
 {
-    const auto apart = [bounds](float minX, float minY, float maxX, float maxY) {
-        return bounds[2] <= minX || bounds[0] >= maxX || bounds[3] <= minY || bounds[1] >= maxY;
-    };
+    const QuadRect box{bounds[0], bounds[1], bounds[2], bounds[3]};
     const std::size_t oldest = items_.size() > kJoinSearchBatches ? items_.size() - kJoinSearchBatches : 0;
     for (std::size_t i = items_.size(); i-- > oldest;) {
         const DrawItem& item = items_[i];
@@ -106,21 +121,14 @@ int Renderer::findJoinableBatch(const Texture2D* texture, const GLProgram* progr
             return static_cast<int>(i);
         }
         // Drawn after the batch the quad would join: the two must not overlap, or the order shows.
-        if (apart(item.minX, item.minY, item.maxX, item.maxY)) continue;
+        if (!overlap(box, {item.minX, item.minY, item.maxX, item.maxY})) continue;
         // The batch's bounds hide gaps between its quads (the opaque bands of hills side by side
         // around the blended tops between them): a short batch is looked at quad by quad, where
         // pixels are drawn (headless, the extra batches cost nothing).
         if (!drawing_ || item.quadCount > kQuadByQuadLimit) return -1;
         const Vertex* quad = vertices_.data() + static_cast<std::size_t>(item.firstQuad) * 4;
         for (uint32_t q = 0; q < item.quadCount; ++q, quad += 4) {
-            float minX = quad[0].x, minY = quad[0].y, maxX = quad[0].x, maxY = quad[0].y;
-            for (int c = 1; c < 4; ++c) {
-                minX = std::min(minX, quad[c].x);
-                minY = std::min(minY, quad[c].y);
-                maxX = std::max(maxX, quad[c].x);
-                maxY = std::max(maxY, quad[c].y);
-            }
-            if (!apart(minX, minY, maxX, maxY)) return -1;
+            if (overlap(box, boundsOf(quad))) return -1;
         }
     }
     return -1;
@@ -295,10 +303,6 @@ constexpr uint32_t kMostFusedQuads = 4;
 // Of the screen, in the lower batch's quads on it, for two blended batches to share a pass.
 constexpr float kLeastBlendedFusedArea = 0.1f;
 
-struct QuadRect {
-    float left, bottom, right, top;
-};
-
 QuadRect rectOf(const Vertex* q)
 {
     return {q[0].x, q[0].y, q[1].x, q[2].y};
@@ -337,14 +341,9 @@ bool quadsOff(const DrawItem& item, const Vertex* vertices, const QuadRect& r)
 {
     constexpr uint32_t kMostQuads = 16;  // a longer batch is taken to touch it
     if (item.kind != DrawItem::Kind::Quads || item.quadCount > kMostQuads) return false;
-    if (item.maxY <= r.bottom || item.minY >= r.top || item.maxX <= r.left || item.minX >= r.right) return true;
+    if (!overlap(r, {item.minX, item.minY, item.maxX, item.maxY})) return true;
     for (uint32_t q = 0; q < item.quadCount; ++q) {
-        const Vertex* v = vertices + static_cast<std::size_t>(item.firstQuad + q) * 4;
-        const float minX = std::min({v[0].x, v[1].x, v[2].x, v[3].x}),
-                    maxX = std::max({v[0].x, v[1].x, v[2].x, v[3].x});
-        const float minY = std::min({v[0].y, v[1].y, v[2].y, v[3].y}),
-                    maxY = std::max({v[0].y, v[1].y, v[2].y, v[3].y});
-        if (!(maxY <= r.bottom || minY >= r.top || maxX <= r.left || minX >= r.right)) return false;
+        if (overlap(r, boundsOf(vertices + static_cast<std::size_t>(item.firstQuad + q) * 4))) return false;
     }
     return true;
 }
@@ -505,10 +504,7 @@ void Renderer::joinUncovered()
             // Every batch in between counts, joined elsewhere or not: it may only keep a join away.
             bool touches = false;
             for (uint32_t q = 0; q < later.quadCount && !touches; ++q) {
-                const Vertex* v = vertices_.data() + static_cast<std::size_t>(later.firstQuad + q) * 4;
-                const QuadRect box{
-                    std::min({v[0].x, v[1].x, v[2].x, v[3].x}), std::min({v[0].y, v[1].y, v[2].y, v[3].y}),
-                    std::max({v[0].x, v[1].x, v[2].x, v[3].x}), std::max({v[0].y, v[1].y, v[2].y, v[3].y})};
+                const QuadRect box = boundsOf(vertices_.data() + static_cast<std::size_t>(later.firstQuad + q) * 4);
                 touches = !quadsOff(earlier, vertices_.data(), box);
             }
             if (touches) break;
