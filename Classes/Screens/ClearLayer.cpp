@@ -67,7 +67,10 @@ engine::Label* makeLabel(const std::string& text, const LabelStyle& style)
 {
     auto* label = engine::Label::createWithTTF(text, kMainFontPath, style.fontSize, engine::Size::ZERO, style.alignment,
                                                engine::TextVAlignment::BOTTOM);
-    if (label) label->setAnchorPoint(style.anchor);
+    if (!label) return nullptr;
+    label->setAnchorPoint(style.anchor);
+    // Its glyphs in the screen's atlas: the text draws in one batch with the panel.
+    label->setGlyphHost(engine::TextureCache::getInstance()->getTextureForKey(kAtlasTexture));
     return label;
 }
 

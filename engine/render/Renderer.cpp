@@ -489,7 +489,7 @@ void Renderer::joinUncovered()
     for (std::size_t j = 0; j < count; ++j) {
         target[j] = j;
         const DrawItem& later = items_[j];
-        if (later.kind != DrawItem::Kind::Quads || later.quadCount > kQuadByQuadLimit) continue;
+        if (later.kind != DrawItem::Kind::Quads) continue;
         const std::size_t oldest = j > kJoinSearchBatches ? j - kJoinSearchBatches : 0;
         for (std::size_t i = j; i-- > oldest;) {
             const DrawItem& earlier = items_[i];
@@ -501,6 +501,8 @@ void Renderer::joinUncovered()
                 joined = true;
                 break;
             }
+            // Next to each other, any two join; past others, a long batch is not looked at quad by quad.
+            if (later.quadCount > kQuadByQuadLimit) break;
             // Every batch in between counts, joined elsewhere or not: it may only keep a join away.
             bool touches = false;
             for (uint32_t q = 0; q < later.quadCount && !touches; ++q) {
@@ -543,11 +545,52 @@ void Renderer::joinUncovered()
     vertices_.assign(moved.begin(), moved.end());
 }
 
+bool Renderer::paintUntexturedWithWhite()
+{
+    bool painted = false;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        DrawItem& item = items_[i];
+        if (item.kind != DrawItem::Kind::Quads || item.texture || item.program != defaultProgram(false)) continue;
+        Vertex* quads = vertices_.data() + static_cast<std::size_t>(item.firstQuad) * 4;
+        const bool opaque = std::all_of(quads, quads + static_cast<std::size_t>(item.quadCount) * 4,
+                                        [](const Vertex& v) { return v.color.a == 255; });
+        // The batch after it first: the earth's fill before the road and the bicycle.
+        for (const std::size_t n : {i + 1, i - 1}) {
+            if (n >= items_.size()) continue;
+            const DrawItem& next = items_[n];
+            Vec2 white;
+            if (next.kind != DrawItem::Kind::Quads || !next.texture || next.program != defaultProgram(true) ||
+                !next.texture->getWhiteTexel(white)) {
+                continue;
+            }
+            // Opaque colour gives the same pixels blended.
+            const bool sameBlend = item.blend == next.blend || (item.blend == BlendFunc::DISABLED &&
+                                                                next.blend == BlendFunc::ALPHA_PREMULTIPLIED && opaque);
+            if (!sameBlend) continue;
+            for (Vertex* v = quads; v != quads + static_cast<std::size_t>(item.quadCount) * 4; ++v) {
+                v->u = white.x;
+                v->v = white.y;
+            }
+            item.texture = next.texture;
+            item.program = next.program;
+            item.blend = next.blend;
+            item.keptExact = next.keptExact;
+            item.pixelExact = next.pixelExact;
+            painted = true;
+            break;
+        }
+    }
+    return painted;
+}
+
 void Renderer::endFrame()
 {
     // Saves pixels, so only where there are any.
     if (drawing_) {
-        if (dropCovered()) joinUncovered();
+        const bool dropped = dropCovered();
+        // After the covering: an opaque fill still hides what is under it.
+        const bool painted = paintUntexturedWithWhite();
+        if (dropped || painted) joinUncovered();
         fuseOverlays();
     }
     if (backend_) backend_->execute(*this);

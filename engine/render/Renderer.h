@@ -147,6 +147,10 @@ private:
     bool dropCovered();
     /// Moves batches into an earlier one of their kind where what kept them apart was covered.
     void joinUncovered();
+    /// Untextured colour batches next to a batch whose texture has a white patch draw from that
+    /// patch, so that joinUncovered can put them in its batch (the earth with the road). True
+    /// when any did.
+    bool paintUntexturedWithWhite();
 
     static GLProgram* defaultProgram(bool textured)
     {

@@ -112,6 +112,18 @@ public:
     const std::vector<Region>& getPendingRegions() const { return regions_; }
     /// Called by a backend once the pending regions are on the GPU.
     void regionsUploaded();
+    /// Called by a backend whose GPU copy is gone (evicted, released, or its context lost): the
+    /// next draw uploads the pixels again, and what regions added to the copy is lost with it.
+    void forgetGpuCopy();
+    /// How many GPU copies were lost so far: a page of glyphs in the texture starts again after one.
+    uint32_t getGpuCopiesLost() const { return gpuCopiesLost_; }
+
+    /// A patch of opaque white (written by whoever owns that room, such as a glyph page), where an
+    /// untextured colour quad can sample to draw in this texture's batch. `x`, `y`: the centre of
+    /// a patch at least 2x2 texels, in pixels. Forgotten with the GPU copy.
+    void setWhiteTexel(float x, float y);
+    /// The patch's centre in texture coordinates; false when there is none.
+    bool getWhiteTexel(Vec2& uv) const;
 
     /// Installed by a drawing backend so that destroyed textures free their GPU copy.
     static void setBackendDeleter(void (*deleter)(uint32_t handle));
@@ -135,6 +147,9 @@ private:
     bool dropAfterUpload_ = false;
     int residentHolds_ = 0;
     bool decodedOnlyWhenKept_ = false;
+    uint32_t gpuCopiesLost_ = 0;
+    bool hasWhiteTexel_ = false;
+    Vec2 whiteTexel_;  // texture coordinates
     std::string key_;
     uint32_t id_ = 0;
 };

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "engine/assets/FileUtils.h"
+#include "engine/assets/SpriteFrameCache.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/render/Font.h"
@@ -83,29 +85,44 @@ void splitCharacters(const std::string& text, std::vector<std::size_t>& ends, st
     }
 }
 
-/// One texture that every label draws its glyphs from: each glyph of each font and size is
-/// rasterised once, white with premultiplied alpha, when a label first needs it, so the text of
-/// a frame is one batch, joined with the sprites around it. Glyphs reach the GPU as small region
-/// updates; the texture keeps no pixels. When it is full, or its GPU copy is lost with the GL
-/// context, it starts again empty and the labels lay out their glyphs anew.
-class GlyphAtlas {
+/// The glyphs that labels draw, each glyph of each font and size rasterised once, white with
+/// premultiplied alpha, when a label first needs it. A page is a texture of its own, shared by
+/// every label that names no host, or the spare room of a sprite atlas (no frame uses it), so
+/// that text draws in one batch with the sprites around it. Glyphs reach the GPU as small region
+/// updates; no page keeps pixels. A page also holds a white patch, where untextured colour quads
+/// can sample to join its texture's batch. When a page is full, or its GPU copy is lost (with the
+/// GL context, or an atlas's copy evicted), it starts again empty and its labels lay out anew.
+class GlyphPage {
 public:
     struct Glyph {
-        int x = 0, y = 0;           // in the atlas, top-left
+        int x = 0, y = 0;           // in the texture, top-left
         int width = 0, height = 0;  // the glyph's own picture, as the font renders it alone
         bool inked = false;         // false: nothing to draw (a space)
     };
 
-    static GlyphAtlas& shared()
+    /// The page of `host`'s spare room, or the shared page of its own when `host` is null or has
+    /// too little room. A host's page lasts while labels hold it.
+    static GlyphPage& of(const Texture2D* host)
     {
-        static GlyphAtlas atlas;
-        return atlas;
+        if (!host) return own();
+        Hosted& hosted = entry(*host);
+        return hosted.page ? *hosted.page : own();
+    }
+    static void hold(const Texture2D* host)
+    {
+        if (host) ++entry(*host).users;
+    }
+    static void letGo(const Texture2D* host)
+    {
+        if (!host) return;
+        const auto found = hosts().find(host->getId());
+        if (found != hosts().end() && --found->second.users <= 0) hosts().erase(found);
     }
 
-    /// Starts again when the GPU copy and its pixels are gone (a new GL context).
+    /// Starts again when the glyphs are gone from the GPU copy, or the fonts changed.
     Texture2D* texture()
     {
-        if (!texture_ || (texture_->backendHandle == 0 && !texture_->canProvidePixels()) ||
+        if (!texture_ || texture_->getGpuCopiesLost() != copiesLost_ ||
             fontGeneration_ != FontBackend::getInstanceGeneration()) {
             reset();
         }
@@ -121,33 +138,95 @@ public:
         Glyph glyph;
         std::vector<uint8_t> rgba;
         if (!rasterise(font, codepoint, glyph, rgba)) return nullptr;
-        if (glyph.inked && !place(glyph)) {
+        if (glyph.inked && !place(glyph.width, glyph.height, glyph.x, glyph.y)) {
             // Full: start again empty (the labels see the new generation and lay out again).
             reset();
-            if (!place(glyph)) return nullptr;
+            if (!place(glyph.width, glyph.height, glyph.x, glyph.y)) return nullptr;
         }
-        if (glyph.inked) texture()->updateRegion({glyph.x, glyph.y, glyph.width, glyph.height, std::move(rgba)});
+        if (glyph.inked) write(glyph.x, glyph.y, glyph.width, glyph.height, std::move(rgba));
         return &glyphs_.emplace(key, glyph).first->second;
     }
 
 private:
-    static constexpr int kSide = 512;
+    static constexpr int kOwnSide = 512;
+    static constexpr int kLeastRoom = 64;
     // Clear pixels between glyphs: filtering at a glyph's edge reads no other glyph.
     static constexpr int kGap = 2;
+    static constexpr int kWhiteSide = 4;
+
+    struct Hosted {
+        int users = 0;
+        std::unique_ptr<GlyphPage> page;  // null: too little room, the labels use the shared page
+    };
+    static std::map<uint32_t, Hosted>& hosts()
+    {
+        static std::map<uint32_t, Hosted> byTextureId;  // ids are never reused
+        return byTextureId;
+    }
+    static Hosted& entry(const Texture2D& host)
+    {
+        const auto [found, added] = hosts().try_emplace(host.getId());
+        if (added) {
+            const PixelRect room = SpriteFrameCache::getInstance()->getSpareRoom(&host);
+            if (room.width >= kLeastRoom && room.height >= kLeastRoom) {
+                found->second.page.reset(new GlyphPage(const_cast<Texture2D*>(&host), room));
+            }
+        }
+        return found->second;
+    }
+    static GlyphPage& own()
+    {
+        static GlyphPage page(nullptr, {});
+        return page;
+    }
+
+    GlyphPage(Texture2D* host, PixelRect room) : host_(host), room_(room) {}
 
     void reset()
     {
-        if (texture_) texture_->release();
-        texture_ = Texture2D::createWithPremultipliedPixels(
-            kSide, kSide, std::vector<uint8_t>(static_cast<std::size_t>(kSide) * kSide * 4, 0), "glyph atlas");
-        texture_->retain();
-        texture_->setDropPixelsAfterUpload(true);
+        if (host_) {
+            // Clear what glyphs of before left in the atlas's copy: this page's, or an earlier
+            // page's when this one is new. A copy read from the file again has none.
+            const bool copyHeld =
+                host_->backendHandle != 0 || !host_->getPixels().empty() || !host_->getPendingRegions().empty();
+            const bool sameCopy = texture_ && host_->getGpuCopiesLost() == copiesLost_;
+            const bool clear = copyHeld && (sameCopy ? written_ : !texture_);
+            texture_ = host_;
+            if (clear) {
+                write(room_.x, room_.y, room_.width, room_.height,
+                      std::vector<uint8_t>(static_cast<std::size_t>(room_.width) * room_.height * 4, 0));
+            }
+        } else {
+            if (texture_) texture_->release();
+            texture_ = Texture2D::createWithPremultipliedPixels(
+                kOwnSide, kOwnSide, std::vector<uint8_t>(static_cast<std::size_t>(kOwnSide) * kOwnSide * 4, 0),
+                "glyph atlas");
+            texture_->retain();
+            texture_->setDropPixelsAfterUpload(true);
+            room_ = {0, 0, kOwnSide, kOwnSide};
+        }
+        copiesLost_ = texture_->getGpuCopiesLost();
+        written_ = false;
         glyphs_.clear();
         fontGeneration_ = FontBackend::getInstanceGeneration();
-        shelfX_ = kGap;
-        shelfY_ = kGap;
+        shelfX_ = room_.x + kGap;
+        shelfY_ = room_.y + kGap;
         shelfHeight_ = 0;
-        ++generation_;
+        ++gGenerations;
+        generation_ = gGenerations;
+        int x = 0, y = 0;
+        if (place(kWhiteSide, kWhiteSide, x, y)) {
+            write(x, y, kWhiteSide, kWhiteSide,
+                  std::vector<uint8_t>(static_cast<std::size_t>(kWhiteSide) * kWhiteSide * 4, 255));
+            texture_->setWhiteTexel(static_cast<float>(x) + kWhiteSide * 0.5f,
+                                    static_cast<float>(y) + kWhiteSide * 0.5f);
+        }
+    }
+
+    void write(int x, int y, int width, int height, std::vector<uint8_t> rgba)
+    {
+        texture_->updateRegion({x, y, width, height, std::move(rgba)});
+        written_ = true;
     }
 
     /// White, premultiplied: every channel is the coverage.
@@ -165,34 +244,55 @@ private:
         return true;
     }
 
-    /// Shelves, left to right, top to bottom.
-    bool place(Glyph& glyph)
+    /// Shelves, left to right, top to bottom, in the room.
+    bool place(int width, int height, int& x, int& y)
     {
-        if (glyph.width + 2 * kGap > kSide || glyph.height + 2 * kGap > kSide) return false;
-        if (shelfX_ + glyph.width + kGap > kSide) {
-            shelfX_ = kGap;
+        const int right = room_.x + room_.width, bottom = room_.y + room_.height;
+        if (width + 2 * kGap > room_.width || height + 2 * kGap > room_.height) return false;
+        if (shelfX_ + width + kGap > right) {
+            shelfX_ = room_.x + kGap;
             shelfY_ += shelfHeight_ + kGap;
             shelfHeight_ = 0;
         }
-        if (shelfY_ + glyph.height + kGap > kSide) return false;
-        glyph.x = shelfX_;
-        glyph.y = shelfY_;
-        shelfX_ += glyph.width + kGap;
-        shelfHeight_ = std::max(shelfHeight_, glyph.height);
+        if (shelfY_ + height + kGap > bottom) return false;
+        x = shelfX_;
+        y = shelfY_;
+        shelfX_ += width + kGap;
+        shelfHeight_ = std::max(shelfHeight_, height);
         return true;
     }
 
-    Texture2D* texture_ = nullptr;  // retained; never freed (process-wide)
+    static inline uint32_t gGenerations = 0;  // unique across pages: a label moving page lays out anew
+
+    Texture2D* host_ = nullptr;     // kept alive by the labels that hold the page
+    Texture2D* texture_ = nullptr;  // the host, or a texture of its own (retained)
+    PixelRect room_;
     std::map<std::pair<Font*, uint32_t>, Glyph> glyphs_;
-    int shelfX_ = kGap, shelfY_ = kGap, shelfHeight_ = 0;
+    int shelfX_ = 0, shelfY_ = 0, shelfHeight_ = 0;
     uint32_t generation_ = 0;
+    uint32_t copiesLost_ = 0;
+    bool written_ = false;         // regions written since the page was last clear
     uint32_t fontGeneration_ = 0;  // the glyphs are of the fonts of this backend
 };
 }  // namespace
 
 Label::Label() = default;
 
-Label::~Label() = default;
+Label::~Label()
+{
+    setGlyphHost(nullptr);
+}
+
+void Label::setGlyphHost(Texture2D* atlas)
+{
+    if (atlas == glyphHost_) return;
+    if (atlas) atlas->retain();
+    GlyphPage::hold(atlas);
+    GlyphPage::letGo(glyphHost_);
+    if (glyphHost_) glyphHost_->release();
+    glyphHost_ = atlas;
+    glyphsDirty_ = true;
+}
 
 Label* Label::createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
                             const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment)
@@ -295,8 +395,8 @@ bool Label::layoutGlyphsOnce()
 {
     glyphsDirty_ = false;
     glyphs_.clear();
-    GlyphAtlas& atlas = GlyphAtlas::shared();
-    atlas.texture();  // a lost atlas starts again before the generation is read
+    GlyphPage& atlas = GlyphPage::of(glyphHost_);
+    atlas.texture();  // a lost page starts again before the generation is read
     atlasGeneration_ = atlas.generation();
     Font* font = openFont(config_.fontFilePath, config_.fontSize);
     const float scale = contentScale();
@@ -320,7 +420,7 @@ bool Label::layoutGlyphsOnce()
         splitCharacters(line, ends, codepoints);
         std::size_t begin = 0;
         for (std::size_t i = 0; i < codepoints.size(); begin = ends[i], ++i) {
-            const GlyphAtlas::Glyph* glyph = atlas.glyph(font, codepoints[i]);
+            const GlyphPage::Glyph* glyph = atlas.glyph(font, codepoints[i]);
             if (atlas.generation() != atlasGeneration_) return false;  // the atlas started again
             if (!glyph || !glyph->inked) continue;
             // Where the font puts the glyph's picture when it renders the whole line: the width
@@ -341,8 +441,9 @@ bool Label::layoutGlyphsOnce()
 void Label::draw(Renderer* renderer, const Mat4& transform)
 {
     if (text_.empty() || displayedOpacity_ == 0 || !renderer->wantsPixels()) return;
-    Texture2D* atlas = GlyphAtlas::shared().texture();
-    if (glyphsDirty_ || atlasGeneration_ != GlyphAtlas::shared().generation()) layoutGlyphs();
+    GlyphPage& page = GlyphPage::of(glyphHost_);
+    Texture2D* atlas = page.texture();
+    if (glyphsDirty_ || atlasGeneration_ != page.generation()) layoutGlyphs();
     if (glyphs_.empty()) return;
 
     const float scale = contentScale();

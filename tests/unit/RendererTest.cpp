@@ -277,6 +277,67 @@ TEST_F(RendererTest, BatchesKeptApartByWhatIsCoveredJoin)
     }
 }
 
+// A colour fill next to a batch whose texture has a white patch draws from that patch in the
+// batch (the earth with the road and the bicycle), after it has covered what lies under it.
+TEST_F(RendererTest, ColourFillsJoinTheBatchNextToThemThroughItsWhitePatch)
+{
+    struct Case {
+        const char* name;
+        bool white;  // the atlas has a white patch
+        BlendFunc fillBlend;
+        uint8_t fillAlpha;
+        BlendFunc spritesBlend;
+        bool joins;
+    };
+    const BlendFunc blended = BlendFunc::ALPHA_PREMULTIPLIED;
+    const BlendFunc opaque = BlendFunc::DISABLED;
+    const Case cases[] = {
+        {"opaque fill before blended sprites", true, opaque, 255, blended, true},
+        {"blended fill before blended sprites", true, blended, 128, blended, true},
+        {"opaque fill before opaque art", true, opaque, 255, opaque, true},
+        {"blended fill before opaque art", true, blended, 128, opaque, false},
+        {"fill of see-through colour that replaces", true, opaque, 128, blended, false},
+        {"no white patch", false, opaque, 255, blended, false},
+    };
+    const auto quad = [](float bottom, float top, uint8_t alpha, float right = 320) {
+        const Color4B c(alpha, alpha / 2, 0, alpha);
+        return std::array<Vertex, 4>{Vertex{0, bottom, c, 0.0f, 1.0f}, Vertex{right, bottom, c, 1.0f, 1.0f},
+                                     Vertex{0, top, c, 0.0f, 0.0f}, Vertex{right, top, c, 1.0f, 0.0f}};
+    };
+    GLProgram* textured = GLProgram::getBuiltin(GLProgram::SHADER_POSITION_TEXTURE_COLOR);
+    GLProgram* coloured = GLProgram::getBuiltin(GLProgram::SHADER_POSITION_COLOR);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Texture2D* atlas = makeTexture("sprites");
+        if (c.white) atlas->setWhiteTexel(2.0f, 4.0f);
+        renderer_.beginFrame(kDesign);
+        renderer_.addQuad(other_, textured, opaque, quad(0, 100, 255).data());  // the sky, half under the earth
+        renderer_.addQuad(nullptr, coloured, c.fillBlend, quad(0, 50, c.fillAlpha).data());
+        renderer_.addQuad(atlas, textured, c.spritesBlend, quad(40, 60, 255, 100).data());
+        renderer_.endFrame();
+        const auto& items = renderer_.getDrawItems();
+        const auto& vertices = renderer_.getVertices();
+        ASSERT_EQ(items.size(), c.joins ? 2u : 3u);
+        const Vertex* sky = &vertices[items[0].firstQuad * 4];
+        EXPECT_EQ(sky[0].y, c.fillBlend == opaque ? 50.0f : 0.0f) << "a fill that replaces covers the sky under it";
+        if (!c.joins) {
+            EXPECT_EQ(items[1].texture, nullptr);
+            continue;
+        }
+        ASSERT_EQ(items[1].texture, atlas);
+        ASSERT_EQ(items[1].quadCount, 2u);
+        EXPECT_EQ(items[1].blend, c.spritesBlend);
+        const Vertex* fill = &vertices[items[1].firstQuad * 4];
+        EXPECT_EQ(fill[0].y, 0.0f) << "the fill first";
+        EXPECT_EQ(fill[4].y, 40.0f) << "then the sprite";
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_FLOAT_EQ(fill[k].u, 2.0f / static_cast<float>(atlas->getPixelsWide()));
+            EXPECT_FLOAT_EQ(fill[k].v, 4.0f / static_cast<float>(atlas->getPixelsHigh()));
+            EXPECT_EQ(fill[k].color.a, c.fillAlpha) << "its own colour";
+        }
+    }
+}
+
 TEST_F(RendererTest, DrawOrderIsPaintersOrderWithNegativeZFirst)
 {
     Texture2D* textures[] = {makeTexture("t0"), makeTexture("t1"), makeTexture("t2"), makeTexture("t3"),

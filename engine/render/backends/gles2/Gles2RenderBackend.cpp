@@ -124,9 +124,7 @@ Gles2RenderBackend::~Gles2RenderBackend()
 {
     // Textures outlive the context: forget their handles so a later backend uploads them again.
     for (const auto& [handle, texture] : textures_) {
-        auto* owner = const_cast<Texture2D*>(texture);
-        owner->backendHandle = 0;
-        owner->backendDirty = true;
+        const_cast<Texture2D*>(texture)->forgetGpuCopy();
         glDeleteTextures(1, &handle);
     }
     textureBytes_.clear();
@@ -441,6 +439,8 @@ uint32_t Gles2RenderBackend::uploadTexture(const Texture2D& texture)
     target.backendHandle = handle;
     target.backendDirty = false;
     target.pixelsUploaded();
+    // Regions written while the pixels were still in the file (glyphs in an atlas's spare room).
+    if (!texture.getPendingRegions().empty()) uploadRegions(target);
     return handle;
 }
 
@@ -493,8 +493,7 @@ void Gles2RenderBackend::evictUnused()
             continue;
         }
         // Gone from the GPU; the next draw reads the file again.
-        texture->backendHandle = 0;
-        texture->backendDirty = true;
+        texture->forgetGpuCopy();
         if (bound_->texture == handle) bound_->texture = kUnbound;
         forgetTexture(handle);
         lastDrawn_.erase(handle);
