@@ -227,7 +227,7 @@ void BM_GlesGameRide(benchmark::State& state)
     uint64_t frame = 0;
     int titleFrames = 0;
     // One line per ride frame (work ms, blended screens, draw calls, bytes uploaded, texture bytes on the
-    // GPU), for a closer look.
+    // GPU, opaque screens), for a closer look.
     const char* logPath = std::getenv("ROLVENA_BENCH_FRAME_LOG");
     FILE* log = logPath ? std::fopen(logPath, "w") : nullptr;
     for (auto _ : state) {
@@ -241,10 +241,11 @@ void BM_GlesGameRide(benchmark::State& state)
             gRiding.add(stage.backend(), ms, uploadedBefore);
             const Gles2Counters& c = stage.backend().getCounters();
             if (log) {
-                std::fprintf(log, "%llu %.2f %.2f %d %llu %llu\n", static_cast<unsigned long long>(frame), ms,
+                std::fprintf(log, "%llu %.2f %.2f %d %llu %llu %.3f\n", static_cast<unsigned long long>(frame), ms,
                              c.blendedPixels / stage.backend().getViewportPixels(), c.drawCalls,
                              static_cast<unsigned long long>(c.uploadedBytes - uploadedBefore),
-                             static_cast<unsigned long long>(c.liveTextureBytes));
+                             static_cast<unsigned long long>(c.liveTextureBytes),
+                             c.opaquePixels / stage.backend().getViewportPixels());
             }
         }
         if (onTitle() && ++titleFrames > kTitleSettleFrames) gTitle.add(stage.backend(), ms, uploadedBefore);

@@ -209,43 +209,46 @@ float lerpTo(float from, float to, float t)
 }
 }  // namespace
 
-float Renderer::coveredFromBottom(const DrawItem& item) const
+float Renderer::coveredAbove(const DrawItem& item, float line) const
 {
-    // The quads of one opaque batch that stand on the bottom edge of the screen, side by side
-    // across its whole width, cover everything below the lowest of their tops.
-    spans_.clear();
-    const Vertex* quad = vertices_.data() + static_cast<std::size_t>(item.firstQuad) * 4;
-    for (uint32_t q = 0; q < item.quadCount; ++q, quad += 4) {
-        if (!axisAligned(quad)) continue;
-        const float minY = std::min(quad[0].y, quad[2].y);
-        if (minY > 0.0f) continue;
-        spans_.push_back(
-            {std::min(quad[0].x, quad[1].x), std::max(quad[0].x, quad[1].x), std::max(quad[0].y, quad[2].y)});
+    // The quads of one opaque batch that stand on the covered line (or below it), side by side
+    // across the whole width of the screen, cover everything below the lowest of their tops.
+    // Again from that height: the far hills' opaque rows stand on the near hills'.
+    for (;;) {
+        spans_.clear();
+        const Vertex* quad = vertices_.data() + static_cast<std::size_t>(item.firstQuad) * 4;
+        for (uint32_t q = 0; q < item.quadCount; ++q, quad += 4) {
+            if (!axisAligned(quad)) continue;
+            const float minY = std::min(quad[0].y, quad[2].y);
+            const float maxY = std::max(quad[0].y, quad[2].y);
+            if (minY > line || maxY <= line) continue;
+            spans_.push_back({std::min(quad[0].x, quad[1].x), std::max(quad[0].x, quad[1].x), maxY});
+        }
+        std::sort(spans_.begin(), spans_.end(), [](const Span& a, const Span& b) { return a.minX < b.minX; });
+        float reached = 0.0f;
+        float top = screen_.height;
+        for (const Span& span : spans_) {
+            if (span.minX > reached) break;
+            if (span.maxX <= reached) continue;
+            reached = span.maxX;
+            top = std::min(top, span.top);
+            if (reached >= screen_.width) break;
+        }
+        if (reached < screen_.width || top <= line) return line;
+        line = top;
     }
-    std::sort(spans_.begin(), spans_.end(), [](const Span& a, const Span& b) { return a.minX < b.minX; });
-    float reached = 0.0f;
-    float top = screen_.height;
-    for (const Span& span : spans_) {
-        if (span.minX > reached) break;
-        if (span.maxX <= reached) continue;
-        reached = span.maxX;
-        top = std::min(top, span.top);
-        if (reached >= screen_.width) return top;
-    }
-    return 0.0f;
 }
 
 bool Renderer::dropCovered()
 {
+    // From the last batch back: what the opaque batches after a batch cover from the bottom edge
+    // of the screen up (the earth, the hills' opaque rows standing on it) is left out of it.
     bool changed = false;
-    for (std::size_t cover = 1; cover < items_.size(); ++cover) {
-        const DrawItem& coverItem = items_[cover];
-        if (coverItem.kind != DrawItem::Kind::Quads || !(coverItem.blend == BlendFunc::DISABLED)) continue;
-        const float band = coveredFromBottom(coverItem);
-        if (band <= 0.0f) continue;
-        for (std::size_t i = 0; i < cover; ++i) {
-            DrawItem& item = items_[i];
-            if (item.kind != DrawItem::Kind::Quads || item.minY >= band) continue;
+    float band = 0.0f;
+    for (std::size_t i = items_.size(); i-- > 0;) {
+        DrawItem& item = items_[i];
+        if (item.kind != DrawItem::Kind::Quads) continue;
+        if (band > 0.0f && item.minY < band) {
             Vertex* quad = vertices_.data() + static_cast<std::size_t>(item.firstQuad) * 4;
             for (uint32_t q = 0; q < item.quadCount; ++q, quad += 4) {
                 const float minY = std::min({quad[0].y, quad[1].y, quad[2].y, quad[3].y});
@@ -270,6 +273,7 @@ bool Renderer::dropCovered()
                 }
             }
         }
+        if (item.blend == BlendFunc::DISABLED) band = coveredAbove(item, band);
     }
     if (!changed) return false;
     // Compacts the list: dropped quads and batches left empty go.

@@ -139,8 +139,9 @@ private:
     /// of two pictures, or of two bands of tiles) in one pass with them.
     void fuseOverlays();
 
-    /// Height up to which the opaque batch covers the screen from its bottom edge, or 0.
-    float coveredFromBottom(const DrawItem& item) const;
+    /// Height up to which the opaque batch covers the screen, given that what lies below `line`
+    /// is covered already (0: nothing is); `line` when it covers nothing more.
+    float coveredAbove(const DrawItem& item, float line) const;
     /// Leaves out what a later opaque batch covers: quads under it go, quads reaching into it
     /// are cut at its top (the sky and hills behind the earth, everything behind a closed curtain).
     /// True when anything was.
@@ -176,7 +177,7 @@ private:
     struct Span {
         float minX, maxX, top;
     };
-    mutable std::vector<Span> spans_;  // scratch of coveredFromBottom
+    mutable std::vector<Span> spans_;  // scratch of coveredAbove
     // Marks a quad left out (x of its corners): no quad on the screen has it.
     static constexpr float kDropped = -1.0e30f;
 };

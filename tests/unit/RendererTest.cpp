@@ -231,6 +231,62 @@ TEST_F(RendererTest, OffScreenAndCoveredQuadsAreLeftOut)
     }
 }
 
+// Opaque rows that stand on the earth across the whole width (the hills' bands) cover what lies
+// behind them too, and a band standing on those rows covers more: all of it is left out.
+TEST_F(RendererTest, OpaqueRowsStandingOnWhatIsCoveredCoverMore)
+{
+    struct Band {
+        float bottom, top, right;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Band> far;   // a batch of its own, drawn first
+        std::vector<Band> near;  // the next batch (both are opaque)
+        float skyFrom;           // where the sky behind them starts to be drawn
+        float farFrom;
+    };
+    const Case cases[] = {
+        {"hills stand on the earth", {}, {{15, 50, 160}, {15, 50, 320}}, 50, 0},
+        {"hills above the earth", {}, {{25, 50, 160}, {25, 50, 320}}, 20, 0},
+        {"hills not across the width", {}, {{15, 50, 150}}, 20, 0},
+        {"a band on the hills", {{40, 70, 320}}, {{15, 50, 320}}, 70, 50},
+        {"both bands in the hills' batch", {}, {{40, 70, 320}, {15, 50, 320}}, 70, 0},
+    };
+    const auto quad = [](float bottom, float top, float left, float right) {
+        const Color4B white(255, 255, 255, 255);
+        return std::array<Vertex, 4>{Vertex{left, bottom, white, 0.0f, 1.0f}, Vertex{right, bottom, white, 1.0f, 1.0f},
+                                     Vertex{left, top, white, 0.0f, 0.0f}, Vertex{right, top, white, 1.0f, 0.0f}};
+    };
+    GLProgram* textured = GLProgram::getBuiltin(GLProgram::SHADER_POSITION_TEXTURE_COLOR);
+    GLProgram* coloured = GLProgram::getBuiltin(GLProgram::SHADER_POSITION_COLOR);
+    Texture2D* sky = makeTexture("sky");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        renderer_.beginFrame(kDesign);
+        renderer_.addQuad(sky, textured, BlendFunc::ALPHA_PREMULTIPLIED, quad(0, 100, 0, 320).data());
+        const auto addBands = [&](Texture2D* texture, const std::vector<Band>& bands) {
+            float left = 0;
+            for (const Band& b : bands) {
+                renderer_.addQuad(texture, textured, BlendFunc::DISABLED, quad(b.bottom, b.top, left, b.right).data());
+                left = b.right < 320 && b.right > left ? b.right : 0;
+            }
+        };
+        addBands(other_, c.far);
+        addBands(atlas_, c.near);
+        renderer_.addQuad(nullptr, coloured, BlendFunc::DISABLED, quad(0, 20, 0, 320).data());  // the earth
+        renderer_.endFrame();
+        const auto& items = renderer_.getDrawItems();
+        const auto& vertices = renderer_.getVertices();
+        ASSERT_EQ(items[0].texture, sky);
+        EXPECT_EQ(vertices[items[0].firstQuad * 4].y, c.skyFrom);
+        EXPECT_EQ(vertices[items[0].firstQuad * 4 + 2].y, 100.0f);
+        if (!c.far.empty()) {
+            ASSERT_EQ(items[1].texture, other_);
+            EXPECT_EQ(vertices[items[1].firstQuad * 4].y, c.farFrom);
+        }
+    }
+}
+
 // Two opaque pictures of one texture kept apart by a blended one between them: once the earth in
 // front covers that one, the second joins the first's batch, in its place in the drawing order.
 TEST_F(RendererTest, BatchesKeptApartByWhatIsCoveredJoin)
@@ -269,7 +325,7 @@ TEST_F(RendererTest, BatchesKeptApartByWhatIsCoveredJoin)
         EXPECT_EQ(items[0].texture, atlas_);
         ASSERT_EQ(items[0].quadCount, 2u);
         const Vertex* q = &renderer_.getVertices()[items[0].firstQuad * 4];
-        EXPECT_EQ(q[0].y, 20.0f) << "the first picture first";
+        EXPECT_EQ(q[0].y, 40.0f) << "the first picture first, above what the second, on the earth, covers";
         EXPECT_EQ(q[4].y, 16.0f) << "then the second, cut at the earth";
         EXPECT_EQ(q[6].y, 40.0f);
         EXPECT_EQ(items[1].texture, nullptr) << "the earth last";
