@@ -463,8 +463,11 @@ void Renderer::fuseOverlays()
             piece.quadCount = 0;
             for (uint32_t k = 0; k < count; ++k) {
                 for (const auto& [low, high] : {std::pair{quads[k][0].y, from[k]}, std::pair{to[k], quads[k][2].y}}) {
-                    if (high <= low) continue;
-                    sliceQuad(quads[k], low, high, part);
+                    // Rows off the screen would cost a draw call for no pixel (a background
+                    // taller than the screen).
+                    const float shownLow = std::max(low, 0.0f), shownHigh = std::min(high, screen_.height);
+                    if (shownHigh <= shownLow) continue;
+                    sliceQuad(quads[k], shownLow, shownHigh, part);
                     vertices_.insert(vertices_.end(), part, part + 4);
                     ++piece.quadCount;
                 }

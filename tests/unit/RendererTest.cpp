@@ -620,6 +620,8 @@ TEST_F(RendererTest, BlendedQuadsExactlyOverTheBatchBeforeShareItsPass)
         {"something on it between", 10, 90, 0, opaque, 90, 1, 50, true, 3, false},
         {"something beside it between", 10, 90, 0, opaque, 90, 1, 91, true, 2, true},
         {"no pixels drawn", 10, 90, 0, opaque, 90, 1, 0, false, 2, false},
+        {"taller than the screen: the rows above it draw nothing", 10, 520, 0, opaque, 480, 1, 0, true, 1, true},
+        {"taller than the screen, the lower one shorter", 10, 520, 0, opaque, 470, 1, 0, true, 2, true},
     };
     const auto quad = [](float left, float bottom, float right, float top, uint8_t alpha) {
         const Color4B color(alpha, alpha, alpha, alpha);
@@ -678,9 +680,10 @@ TEST_F(RendererTest, BlendedQuadsExactlyOverTheBatchBeforeShareItsPass)
         }
         // What each has beyond the rows in common, drawn after the pair with its own texture and blend.
         const auto expectRest = [&](const Texture2D* texture, const BlendFunc& blend, float bottom, float top) {
+            // Only the rows on the screen.
             std::vector<std::pair<float, float>> rows;
             if (bottom < from) rows.emplace_back(bottom, from);
-            if (top > to) rows.emplace_back(to, top);
+            if (std::min(top, kDesign.height) > to) rows.emplace_back(to, std::min(top, kDesign.height));
             const auto found = std::find_if(items.begin() + 1, items.end(),
                                             [texture](const DrawItem& item) { return item.texture == texture; });
             if (rows.empty()) {
