@@ -160,8 +160,9 @@ private:
     };
     static std::map<uint32_t, Hosted>& hosts()
     {
-        static std::map<uint32_t, Hosted> byTextureId;  // ids are never reused
-        return byTextureId;
+        // Never destroyed: labels let go of their pages as late as the director's own teardown.
+        static auto* byTextureId = new std::map<uint32_t, Hosted>();  // ids are never reused
+        return *byTextureId;
     }
     static Hosted& entry(const Texture2D& host)
     {
