@@ -12,7 +12,6 @@ class Texture2D;
 /// A rectangle of texture pixels, y down from the top-left corner.
 struct PixelRect {
     int x = 0, y = 0, width = 0, height = 0;
-    bool empty() const { return width <= 0 || height <= 0; }
 };
 
 /// Sprite frames by name, loaded from atlases in the common plist format: "frames" maps each name

@@ -56,13 +56,8 @@ void Renderer::beginFrame(const Size& designSize)
 
 void Renderer::addQuad(const Texture2D* texture, GLProgram* program, const BlendFunc& blend, const Vertex corners[4])
 {
-    float bounds[4] = {corners[0].x, corners[0].y, corners[0].x, corners[0].y};
-    for (int i = 1; i < 4; ++i) {
-        bounds[0] = std::min(bounds[0], corners[i].x);
-        bounds[1] = std::min(bounds[1], corners[i].y);
-        bounds[2] = std::max(bounds[2], corners[i].x);
-        bounds[3] = std::max(bounds[3], corners[i].y);
-    }
+    const QuadRect box = boundsOf(corners);
+    float bounds[4] = {box.left, box.bottom, box.right, box.top};
     // Off the screen it would only cost vertices and, worse, a batch of its own. Only the part on
     // the screen counts for overlaps: a long road piece must not keep the score from its batch.
     if (bounds[2] <= 0.0f || bounds[0] >= screen_.width || bounds[3] <= 0.0f || bounds[1] >= screen_.height) return;
@@ -251,11 +246,10 @@ bool Renderer::dropCovered()
         if (band > 0.0f && item.minY < band) {
             Vertex* quad = vertices_.data() + static_cast<std::size_t>(item.firstQuad) * 4;
             for (uint32_t q = 0; q < item.quadCount; ++q, quad += 4) {
-                const float minY = std::min({quad[0].y, quad[1].y, quad[2].y, quad[3].y});
-                const float maxY = std::max({quad[0].y, quad[1].y, quad[2].y, quad[3].y});
-                if (minY >= band) continue;
+                const QuadRect box = boundsOf(quad);
+                if (box.bottom >= band) continue;
                 changed = true;
-                if (maxY <= band) {
+                if (box.top <= band) {
                     quad[0].x = quad[1].x = quad[2].x = quad[3].x = kDropped;
                     continue;
                 }
