@@ -364,6 +364,8 @@ bool liesOver(const DrawItem& above, const DrawItem& below, const Vertex* vertic
 void sliceQuad(const Vertex* q, float from, float to, Vertex out[4])
 {
     const auto at = [](const Vertex& low, const Vertex& high, float y) {
+        // At a corner, the corner's own coordinates: the lerp could miss them by a bit.
+        if (y == high.y) return Vertex{low.x, y, low.color, high.u, high.v};
         const float t = (y - low.y) / (high.y - low.y);
         return Vertex{low.x, y, low.color, lerpTo(low.u, high.u, t), lerpTo(low.v, high.v, t)};
     };
@@ -423,7 +425,7 @@ void Renderer::fuseOverlays()
         Vertex upper[kMostFusedQuads][4];
         std::copy_n(vertices_.begin() + static_cast<std::ptrdiff_t>(below.firstQuad) * 4, count * 4, &lower[0][0]);
         std::copy_n(vertices_.begin() + static_cast<std::ptrdiff_t>(above.firstQuad) * 4, count * 4, &upper[0][0]);
-        // The pair covers the rows both have; what either has beyond them is drawn on its own.
+        // The pair covers the rows both have.
         float from[kMostFusedQuads];
         float to[kMostFusedQuads];
         bool lowerWhole = true;
@@ -432,46 +434,81 @@ void Renderer::fuseOverlays()
             to[k] = std::min(rows[k].top, upper[k][2].y);
             lowerWhole = lowerWhole && from[k] == rows[k].bottom && to[k] == rows[k].top;
         }
+        // What either has beyond the rows in common, apart from the other's quads.
+        struct Rest {
+            uint32_t k;
+            float low, high;
+        };
+        Rest lowerRest[2 * kMostFusedQuads], upperRest[2 * kMostFusedQuads];
+        uint32_t lowerRests = 0, upperRests = 0;
+        for (uint32_t k = 0; k < count; ++k) {
+            for (const auto& [low, high] : {std::pair{lower[k][0].y, from[k]}, std::pair{to[k], lower[k][2].y}}) {
+                // Rows off the screen would cost a draw call for no pixel (a background taller than
+                // the screen).
+                const float shownLow = std::max(low, 0.0f), shownHigh = std::min(high, screen_.height);
+                if (shownHigh > shownLow) lowerRest[lowerRests++] = {k, shownLow, shownHigh};
+            }
+            for (const auto& [low, high] : {std::pair{upper[k][0].y, from[k]}, std::pair{to[k], upper[k][2].y}}) {
+                const float shownLow = std::max(low, 0.0f), shownHigh = std::min(high, screen_.height);
+                if (shownHigh > shownLow) upperRest[upperRests++] = {k, shownLow, shownHigh};
+            }
+        }
+        // The rests join the pair's pass with a clear partner, which leaves them as they were: the
+        // lower one's, drawn right after the pair anyway, always; the upper one's where the pair
+        // blends as it does and nothing between reaches them.
+        const auto clearOfUpperRest = [&](const DrawItem& between) {
+            return std::all_of(upperRest, upperRest + upperRests, [&](const Rest& r) {
+                return quadsOff(between, vertices_.data(), {rows[r.k].left, r.low, rows[r.k].right, r.high});
+            });
+        };
+        const bool upperJoins = below.blend == above.blend &&
+                                std::all_of(items_.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                                            items_.begin() + static_cast<std::ptrdiff_t>(j), clearOfUpperRest);
+        const uint32_t joiningUpper = upperJoins ? upperRests : 0;
         DrawItem& pair = out.back();
         pair.program = fused;
         pair.overTexture = above.texture;
         // One filter for both: nearest only where both map texels to pixels.
         pair.pixelExact = below.pixelExact && above.pixelExact;
+        pair.quadCount = count + lowerRests + joiningUpper;
         Vertex part[4];
-        if (!lowerWhole) {
+        const auto put = [&](const Vertex* q, float low, float high, bool clear) {
+            sliceQuad(q, low, high, part);
+            if (clear) {
+                for (Vertex& v : part) v.color = Color4B(0, 0, 0, 0);
+            }
+            vertices_.insert(vertices_.end(), part, part + 4);
+        };
+        if (!lowerWhole || lowerRests + joiningUpper > 0) {
             pair.firstQuad = static_cast<uint32_t>(vertices_.size() / 4);
-            for (uint32_t k = 0; k < count; ++k) {
-                sliceQuad(lower[k], from[k], to[k], part);
-                vertices_.insert(vertices_.end(), part, part + 4);
+            for (uint32_t k = 0; k < count; ++k) put(lower[k], from[k], to[k], false);
+            for (uint32_t r = 0; r < lowerRests; ++r) {
+                put(lower[lowerRest[r].k], lowerRest[r].low, lowerRest[r].high, false);
+            }
+            for (uint32_t r = 0; r < joiningUpper; ++r) {
+                put(lower[upperRest[r].k], upperRest[r].low, upperRest[r].high, true);
             }
         }
         pair.overQuad = static_cast<uint32_t>(vertices_.size() / 4);
-        for (uint32_t k = 0; k < count; ++k) {
-            sliceQuad(upper[k], from[k], to[k], part);
-            vertices_.insert(vertices_.end(), part, part + 4);
+        for (uint32_t k = 0; k < count; ++k) put(upper[k], from[k], to[k], false);
+        for (uint32_t r = 0; r < lowerRests; ++r) put(upper[lowerRest[r].k], lowerRest[r].low, lowerRest[r].high, true);
+        for (uint32_t r = 0; r < joiningUpper; ++r) {
+            put(upper[upperRest[r].k], upperRest[r].low, upperRest[r].high, false);
+            pair.minY = std::min(pair.minY, upperRest[r].low);
+            pair.maxY = std::max(pair.maxY, upperRest[r].high);
         }
-        // The rest of each apart from the other's quads: drawn after the pair in the same order.
-        const auto rest = [&](const DrawItem& of, const Vertex(*quads)[4]) {
-            DrawItem piece = of;
-            piece.firstQuad = static_cast<uint32_t>(vertices_.size() / 4);
-            piece.quadCount = 0;
-            for (uint32_t k = 0; k < count; ++k) {
-                for (const auto& [low, high] : {std::pair{quads[k][0].y, from[k]}, std::pair{to[k], quads[k][2].y}}) {
-                    // Rows off the screen would cost a draw call for no pixel (a background
-                    // taller than the screen).
-                    const float shownLow = std::max(low, 0.0f), shownHigh = std::min(high, screen_.height);
-                    if (shownHigh <= shownLow) continue;
-                    sliceQuad(quads[k], shownLow, shownHigh, part);
-                    vertices_.insert(vertices_.end(), part, part + 4);
-                    ++piece.quadCount;
-                }
-            }
-            if (piece.quadCount > 0) out.push_back(piece);
-        };
-        rest(below, lower);
         out.insert(out.end(), items_.begin() + static_cast<std::ptrdiff_t>(i + 1),
                    items_.begin() + static_cast<std::ptrdiff_t>(j));
-        rest(above, upper);
+        // Otherwise the upper one's rest is drawn after what lies between, in its own batch.
+        if (upperRests > joiningUpper) {
+            DrawItem piece = above;
+            piece.firstQuad = static_cast<uint32_t>(vertices_.size() / 4);
+            piece.quadCount = upperRests;
+            for (uint32_t r = 0; r < upperRests; ++r) {
+                put(upper[upperRest[r].k], upperRest[r].low, upperRest[r].high, false);
+            }
+            out.push_back(piece);
+        }
         i = j;
         fusedAny = true;
     }

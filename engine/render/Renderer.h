@@ -54,6 +54,7 @@ struct DrawItem {
     // A second picture blended over the batch's quads in the same pass, where the two cover the
     // same rectangles (a cross-fade): one screen of two samples instead of two screens, the second
     // blended. The corners over quad k of the batch are the quad at overQuad + k in the frame's vertices.
+    // Rows that only one of the two has are drawn in the pass with a clear partner.
     const Texture2D* overTexture = nullptr;
     uint32_t overQuad = 0;
     // Bounds of the batch's quads on the screen in design points, for moving later quads into it.

@@ -542,16 +542,19 @@ TEST_F(Gles2DrawTest, PictureFadingInOverAnOpaqueOneDrawsInOnePass)
 TEST_F(Gles2DrawTest, TwoPicturesFadingOverTheSceneDrawInOnePass)
 {
     // Bands of two scenery sets in their cross-fade: both blended, one over the other, over what
-    // is drawn before them.
+    // is drawn before them. The upper band is the taller: its rows above the lower one's are in the
+    // same pass.
     scene()->addChild(LayerColor::create(kGreen, kWidth, kHeight));
     Sprite* lower = addSprite(scene(), solidTexture(200, 200, kRed), Vec2(100, 100));
-    Sprite* upper = addSprite(scene(), solidTexture(200, 200, kBlue), Vec2(100, 100));
+    Sprite* upper = addSprite(scene(), solidTexture(200, 260, kBlue), Vec2(100, 130));
     lower->setOpacity(128);
     upper->setOpacity(64);
     drawFrame();
     EXPECT_EQ(backend().getCounters().drawCalls, 2) << "the backdrop, then the pair";
     // c = red * 128/255 + green * 127/255, then blue * 64/255 + c * 191/255
     EXPECT_TRUE(near(pixel(100, 100), Color4B(99, 96, 91, 255), 2));
+    // blue * 64/255 + green * 191/255
+    EXPECT_TRUE(near(pixel(100, 230), Color4B(28, 160, 103, 255), 2)) << "the upper band alone";
     EXPECT_TRUE(near(pixel(250, 300), kGreen, 0)) << "outside the pair";
 
     // The second frame first has the driver build the pair's program (drawn clipped to nothing),

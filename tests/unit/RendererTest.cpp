@@ -589,7 +589,9 @@ TEST_F(RendererTest, OnlyOpaqueOrLargePixelExactQuadsKeepApartFromTheirTexturesB
 }
 
 // A blended quad over the opaque one just before it, on its columns and at least its rows (a
-// cross-fade), is drawn in the same pass; what it has beyond those rows stays blended after it.
+// cross-fade), is drawn in the same pass. What either has beyond the rows in common joins the pass
+// with a clear partner, unless that would change the order: the upper one's rest over opaque art, or
+// over something drawn between the two.
 TEST_F(RendererTest, BlendedQuadsExactlyOverTheBatchBeforeShareItsPass)
 {
     struct Case {
@@ -608,17 +610,19 @@ TEST_F(RendererTest, BlendedQuadsExactlyOverTheBatchBeforeShareItsPass)
     const BlendFunc blended = BlendFunc::ALPHA_PREMULTIPLIED;
     const Case cases[] = {
         {"same rectangle", 10, 90, 0, opaque, 90, 1, 0, true, 1, true},
-        {"taller: its ends stay blended", 0, 100, 0, opaque, 90, 1, 0, true, 2, true},
-        {"shorter: the lower one's ends are drawn on their own", 20, 80, 0, opaque, 90, 1, 0, true, 2, true},
+        {"taller: its ends stay blended, after the opaque pass", 0, 100, 0, opaque, 90, 1, 0, true, 2, true},
+        {"shorter: the lower one's ends join the pass", 20, 80, 0, opaque, 90, 1, 0, true, 1, true},
         {"other columns", 10, 90, 1, opaque, 90, 1, 0, true, 2, false},
         {"lower one blended", 10, 90, 0, blended, 90, 1, 0, true, 1, true},
         {"lower one blended and small", 10, 30, 0, blended, 30, 1, 0, true, 2, false},
-        {"bands of two tiles, the upper taller", 10, 100, 0, blended, 90, 2, 0, true, 2, true},
-        {"bands of two tiles, the upper lower", 10, 70, 0, blended, 90, 2, 0, true, 2, true},
+        {"bands of two tiles, the upper taller", 10, 100, 0, blended, 90, 2, 0, true, 1, true},
+        {"bands of two tiles, the upper lower", 10, 70, 0, blended, 90, 2, 0, true, 1, true},
         {"no rows in common", 90, 100, 0, blended, 90, 1, 0, true, 2, false},
         {"other columns in the second tile", 10, 90, 1, blended, 90, 2, 0, true, 2, false},
         {"something on it between", 10, 90, 0, opaque, 90, 1, 50, true, 3, false},
         {"something beside it between", 10, 90, 0, opaque, 90, 1, 91, true, 2, true},
+        {"something between on the upper one's rest: drawn after it", 10, 100, 0, blended, 90, 1, 92, true, 3, true},
+        {"something between off the upper one's rest", 10, 100, 0, blended, 90, 1, 200, true, 2, true},
         {"no pixels drawn", 10, 90, 0, opaque, 90, 1, 0, false, 2, false},
         {"taller than the screen: the rows above it draw nothing", 10, 520, 0, opaque, 480, 1, 0, true, 1, true},
         {"taller than the screen, the lower one shorter", 10, 520, 0, opaque, 470, 1, 0, true, 2, true},
@@ -656,7 +660,7 @@ TEST_F(RendererTest, BlendedQuadsExactlyOverTheBatchBeforeShareItsPass)
         if (!c.fused) continue;
         EXPECT_EQ(items[0].program, GLProgram::getBuiltin(GLProgram::SHADER_POSITION_TEXTURE_COLOR_OVER));
         EXPECT_EQ(items[0].blend, c.belowBlend);
-        ASSERT_EQ(items[0].quadCount, static_cast<uint32_t>(c.tiles));
+        ASSERT_GE(items[0].quadCount, static_cast<uint32_t>(c.tiles));
         const float span = c.overTop - c.overBottom;
         const float from = std::max(10.0f, c.overBottom);
         const float to = std::min(c.belowTop, c.overTop);
@@ -678,35 +682,57 @@ TEST_F(RendererTest, BlendedQuadsExactlyOverTheBatchBeforeShareItsPass)
         if (c.between > 0.0f) {
             EXPECT_EQ(items[1].texture, third) << "drawn after the pair";
         }
-        // What each has beyond the rows in common, drawn after the pair with its own texture and blend.
-        const auto expectRest = [&](const Texture2D* texture, const BlendFunc& blend, float bottom, float top) {
+        // What each has beyond the rows in common: after the pair's common rows in its pass, or in a
+        // batch of its own after the pair with its own texture and blend.
+        uint32_t joined = 0;
+        const auto expectRest = [&](const Texture2D* texture, bool upper, float bottom, float top) {
             // Only the rows on the screen.
             std::vector<std::pair<float, float>> rows;
             if (bottom < from) rows.emplace_back(bottom, from);
             if (std::min(top, kDesign.height) > to) rows.emplace_back(to, std::min(top, kDesign.height));
             const auto found = std::find_if(items.begin() + 1, items.end(),
                                             [texture](const DrawItem& item) { return item.texture == texture; });
-            if (rows.empty()) {
-                EXPECT_EQ(found, items.end());
-                return;
+            std::vector<const Vertex*> quads;
+            if (found != items.end()) {
+                EXPECT_EQ(found->blend, upper ? blended : c.belowBlend);
+                for (uint32_t q = 0; q < found->quadCount; ++q) {
+                    quads.push_back(&renderer_.getVertices()[(found->firstQuad + q) * 4]);
+                }
+            } else {
+                for (uint32_t q = static_cast<uint32_t>(c.tiles); q < items[0].quadCount; ++q) {
+                    const Vertex* both = &renderer_.getVertices()[(items[0].firstQuad + q) * 4];
+                    const Vertex* over = &renderer_.getVertices()[(items[0].overQuad + q) * 4];
+                    const Vertex* own = upper ? over : both;
+                    const Vertex* partner = upper ? both : over;
+                    if (own[0].color.a == 0) continue;
+                    for (int corner = 0; corner < 4; ++corner) {
+                        EXPECT_EQ(partner[corner].color, Color4B(0, 0, 0, 0)) << "a clear partner";
+                        EXPECT_EQ(partner[corner].x, own[corner].x);
+                        EXPECT_EQ(partner[corner].y, own[corner].y);
+                    }
+                    quads.push_back(own);
+                }
+                joined += static_cast<uint32_t>(quads.size());
             }
-            ASSERT_NE(found, items.end());
-            EXPECT_EQ(found->blend, blend);
-            ASSERT_EQ(found->quadCount, rows.size() * c.tiles);
-            const Vertex* q = &renderer_.getVertices()[found->firstQuad * 4];
+            ASSERT_EQ(quads.size(), rows.size() * c.tiles);
+            std::size_t at = 0;
             for (int t = 0; t < c.tiles; ++t) {
                 for (const auto& [low, high] : rows) {
+                    const Vertex* q = quads[at++];
                     EXPECT_EQ(q[0].x, t * tileWidth);
                     EXPECT_EQ(q[0].y, low);
                     EXPECT_EQ(q[2].y, high);
                     EXPECT_FLOAT_EQ(q[0].v, (top - q[0].y) / (top - bottom));
                     EXPECT_FLOAT_EQ(q[2].v, (top - q[2].y) / (top - bottom));
-                    q += 4;
                 }
             }
         };
-        expectRest(atlas_, c.belowBlend, 10.0f, c.belowTop);
-        expectRest(other_, blended, c.overBottom, c.overTop);
+        expectRest(atlas_, false, 10.0f, c.belowTop);
+        expectRest(other_, true, c.overBottom, c.overTop);
+        EXPECT_EQ(items[0].quadCount, static_cast<uint32_t>(c.tiles) + joined);
+        if (c.between > 0.0f && items.size() == 3) {
+            EXPECT_EQ(items[2].texture, other_) << "the upper one's rest after what lies between";
+        }
     }
 }
 
