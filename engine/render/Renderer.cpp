@@ -29,10 +29,31 @@ QuadRect boundsOf(const Vertex* q)
             std::max({q[0].x, q[1].x, q[2].x, q[3].x}), std::max({q[0].y, q[1].y, q[2].y, q[3].y})};
 }
 
-// Boxes that only touch do not overlap.
-bool overlap(const QuadRect& a, const QuadRect& b)
+// Whether a pixel centre lies between `low` and `high` pixels, edges included, with a margin for
+// the rasteriser's snapping of corners.
+bool spansCentre(float low, float high)
 {
-    return a.left < b.right && b.left < a.right && a.bottom < b.top && b.bottom < a.top;
+    constexpr float kSnap = 1.0f / 64.0f;
+    return std::floor(high - 0.5f + kSnap) >= std::ceil(low - 0.5f - kSnap);
+}
+
+// A batch kept exact takes exact quads only; any other, all but those kept apart.
+bool takes(const DrawItem& batch, bool exact, bool apart)
+{
+    return batch.keptExact ? exact : !apart;
+}
+
+// Boxes that only touch do not overlap. On a known grid, neither do boxes whose shared part holds
+// no pixel centre: tiles laid end to end overlap by a rounding error.
+bool overlap(const QuadRect& a, const QuadRect& b, const PixelGrid& grid)
+{
+    if (!(a.left < b.right && b.left < a.right && a.bottom < b.top && b.bottom < a.top)) return false;
+    if (!grid.known) return true;
+    const float x0 = grid.origin.x + std::max(a.left, b.left) * grid.scale.x;
+    const float x1 = grid.origin.x + std::min(a.right, b.right) * grid.scale.x;
+    const float y0 = grid.origin.y + std::max(a.bottom, b.bottom) * grid.scale.y;
+    const float y1 = grid.origin.y + std::min(a.top, b.top) * grid.scale.y;
+    return spansCentre(std::min(x0, x1), std::max(x0, x1)) && spansCentre(std::min(y0, y1), std::max(y0, y1));
 }
 }  // namespace
 
@@ -51,7 +72,7 @@ void Renderer::beginFrame(const Size& designSize)
     projection_ = Mat4::orthographic(0.0f, designSize.width, 0.0f, designSize.height);
     screen_ = designSize;
     drawing_ = wantsPixels();
-    grid_ = drawing_ && backend_->getPixelGrid(pixelOrigin_, pixelScale_);
+    grid_.known = drawing_ && backend_->getPixelGrid(grid_.origin, grid_.scale);
 }
 
 void Renderer::addQuad(const Texture2D* texture, GLProgram* program, const BlendFunc& blend, const Vertex corners[4])
@@ -65,13 +86,14 @@ void Renderer::addQuad(const Texture2D* texture, GLProgram* program, const Blend
     bounds[1] = std::max(bounds[1], 0.0f);
     bounds[2] = std::min(bounds[2], screen_.width);
     bounds[3] = std::min(bounds[3], screen_.height);
-    const bool exact = grid_ && texture && isPixelExact(*texture, corners);
-    // Only where it pays is such a quad kept apart from the rest of its texture's batch: opaque
-    // art and pictures of half the screen or more (a background). Small ones join any batch and
-    // leave it exact only if all its quads are.
-    const bool apart = exact && (blend == BlendFunc::DISABLED || (bounds[2] - bounds[0]) * (bounds[3] - bounds[1]) >=
-                                                                     0.5f * screen_.width * screen_.height);
-    const int join = findJoinableBatch(texture, program, blend, apart, bounds);
+    const bool exact = grid_.known && texture && isPixelExact(*texture, corners);
+    // Only where it pays is such a quad kept apart from the rest of its texture's batch: pictures
+    // of half the screen or more (a background). Smaller ones, opaque or not, join any batch and
+    // leave it exact only if all its quads are: a band of hills that stops on whole pixels for a
+    // frame would otherwise cost that frame a draw call or two.
+    const bool apart =
+        exact && (bounds[2] - bounds[0]) * (bounds[3] - bounds[1]) >= 0.5f * screen_.width * screen_.height;
+    const int join = findJoinableBatch(texture, program, blend, exact, apart, bounds);
     if (join >= 0) {
         DrawItem& item = items_[static_cast<std::size_t>(join)];
         item.pixelExact = item.pixelExact && exact;
@@ -104,26 +126,26 @@ void Renderer::addQuad(const Texture2D* texture, GLProgram* program, const Blend
     items_.push_back(item);
 }
 
-int Renderer::findJoinableBatch(const Texture2D* texture, const GLProgram* program, const BlendFunc& blend,
-                                bool keptExact, const float bounds[4]) const
+int Renderer::findJoinableBatch(const Texture2D* texture, const GLProgram* program, const BlendFunc& blend, bool exact,
+                                bool apart, const float bounds[4]) const
 {
     const QuadRect box{bounds[0], bounds[1], bounds[2], bounds[3]};
     const std::size_t oldest = items_.size() > kJoinSearchBatches ? items_.size() - kJoinSearchBatches : 0;
     for (std::size_t i = items_.size(); i-- > oldest;) {
         const DrawItem& item = items_[i];
         if (item.kind != DrawItem::Kind::Quads) return -1;
-        if (item.texture == texture && item.program == program && item.blend == blend && item.keptExact == keptExact) {
+        if (item.texture == texture && item.program == program && item.blend == blend && takes(item, exact, apart)) {
             return static_cast<int>(i);
         }
         // Drawn after the batch the quad would join: the two must not overlap, or the order shows.
-        if (!overlap(box, {item.minX, item.minY, item.maxX, item.maxY})) continue;
+        if (!overlap(box, {item.minX, item.minY, item.maxX, item.maxY}, grid_)) continue;
         // The batch's bounds hide gaps between its quads (the opaque bands of hills side by side
         // around the blended tops between them): a short batch is looked at quad by quad, where
         // pixels are drawn (headless, the extra batches cost nothing).
         if (!drawing_ || item.quadCount > kQuadByQuadLimit) return -1;
         const Vertex* quad = vertices_.data() + static_cast<std::size_t>(item.firstQuad) * 4;
         for (uint32_t q = 0; q < item.quadCount; ++q, quad += 4) {
-            if (overlap(box, boundsOf(quad))) return -1;
+            if (overlap(box, boundsOf(quad), grid_)) return -1;
         }
     }
     return -1;
@@ -139,10 +161,10 @@ bool Renderer::isPixelExact(const Texture2D& texture, const Vertex q[4]) const
     const auto whole = [](float value) { return std::fabs(value - std::round(value)) <= kTolerance; };
     const float texW = static_cast<float>(texture.getPixelsWide());
     const float texH = static_cast<float>(texture.getPixelsHigh());
-    const float px0 = pixelOrigin_.x + q[0].x * pixelScale_.x;
-    const float px1 = pixelOrigin_.x + q[1].x * pixelScale_.x;
-    const float py0 = pixelOrigin_.y + q[0].y * pixelScale_.y;
-    const float py2 = pixelOrigin_.y + q[2].y * pixelScale_.y;
+    const float px0 = grid_.origin.x + q[0].x * grid_.scale.x;
+    const float px1 = grid_.origin.x + q[1].x * grid_.scale.x;
+    const float py0 = grid_.origin.y + q[0].y * grid_.scale.y;
+    const float py2 = grid_.origin.y + q[2].y * grid_.scale.y;
     const float tu0 = q[0].u * texW, tu1 = q[1].u * texW;
     const float tv0 = q[0].v * texH, tv2 = q[2].v * texH;
     // One texel per pixel, either way round (a mirrored sprite runs u backwards) ...
@@ -335,13 +357,13 @@ bool fusable(const DrawItem& item, const GLProgram* builtin, const Vertex* verti
 
 // Whether none of a batch's quads reaches into the rectangle (looked at one by one: a picture's
 // soft top and bottom edges, in one batch, have bounds that span the picture).
-bool quadsOff(const DrawItem& item, const Vertex* vertices, const QuadRect& r)
+bool quadsOff(const DrawItem& item, const Vertex* vertices, const QuadRect& r, const PixelGrid& grid)
 {
     constexpr uint32_t kMostQuads = 16;  // a longer batch is taken to touch it
     if (item.kind != DrawItem::Kind::Quads || item.quadCount > kMostQuads) return false;
-    if (!overlap(r, {item.minX, item.minY, item.maxX, item.maxY})) return true;
+    if (!overlap(r, {item.minX, item.minY, item.maxX, item.maxY}, grid)) return true;
     for (uint32_t q = 0; q < item.quadCount; ++q) {
-        if (overlap(r, boundsOf(vertices + static_cast<std::size_t>(item.firstQuad + q) * 4))) return false;
+        if (overlap(r, boundsOf(vertices + static_cast<std::size_t>(item.firstQuad + q) * 4), grid)) return false;
     }
     return true;
 }
@@ -411,7 +433,7 @@ void Renderer::fuseOverlays()
                 break;
             }
             const bool off = std::all_of(rows, rows + below.quadCount,
-                                         [&](const QuadRect& r) { return quadsOff(next, vertices_.data(), r); });
+                                         [&](const QuadRect& r) { return quadsOff(next, vertices_.data(), r, grid_); });
             if (!off) {
                 j = items_.size();
                 break;
@@ -458,7 +480,7 @@ void Renderer::fuseOverlays()
         // blends as it does and nothing between reaches them.
         const auto clearOfUpperRest = [&](const DrawItem& between) {
             return std::all_of(upperRest, upperRest + upperRests, [&](const Rest& r) {
-                return quadsOff(between, vertices_.data(), {rows[r.k].left, r.low, rows[r.k].right, r.high});
+                return quadsOff(between, vertices_.data(), {rows[r.k].left, r.low, rows[r.k].right, r.high}, grid_);
             });
         };
         const bool upperJoins = below.blend == above.blend &&
@@ -533,7 +555,7 @@ void Renderer::joinUncovered()
             const DrawItem& earlier = items_[i];
             if (earlier.kind != DrawItem::Kind::Quads) break;
             const bool alike = target[i] == i && earlier.texture == later.texture && earlier.program == later.program &&
-                               earlier.blend == later.blend && earlier.keptExact == later.keptExact;
+                               earlier.blend == later.blend && takes(earlier, later.pixelExact, later.keptExact);
             if (alike) {
                 target[j] = i;
                 joined = true;
@@ -545,7 +567,7 @@ void Renderer::joinUncovered()
             bool touches = false;
             for (uint32_t q = 0; q < later.quadCount && !touches; ++q) {
                 const QuadRect box = boundsOf(vertices_.data() + static_cast<std::size_t>(later.firstQuad + q) * 4);
-                touches = !quadsOff(earlier, vertices_.data(), box);
+                touches = !quadsOff(earlier, vertices_.data(), box, grid_);
             }
             if (touches) break;
         }

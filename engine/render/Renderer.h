@@ -50,7 +50,7 @@ struct DrawItem {
     // Every quad shows its texels one to one on whole screen pixels: nearest sampling gives the
     // same pixels as linear at a fraction of a software rasteriser's cost.
     bool pixelExact = false;
-    bool keptExact = false;  // started by an exact quad that only joins its like
+    bool keptExact = false;  // started by a large exact quad: takes exact quads only
     // A second picture blended over the batch's quads in the same pass, where the two cover the
     // same rectangles (a cross-fade): one screen of two samples instead of two screens, the second
     // blended. The corners over quad k of the batch are the quad at overQuad + k in the frame's vertices.
@@ -59,6 +59,13 @@ struct DrawItem {
     uint32_t overQuad = 0;
     // Bounds of the batch's quads on the screen in design points, for moving later quads into it.
     float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
+};
+
+/// Where design point (x, y) lands in whole pixels: origin + (x, y) * scale, when `known`.
+struct PixelGrid {
+    bool known = false;
+    Vec2 origin;
+    Vec2 scale;
 };
 
 struct CustomCommand {
@@ -128,11 +135,9 @@ public:
     std::size_t getQuadCount() const { return vertices_.size() / 4; }
 
 private:
-    /// The built-in program for textured or plain coloured quads, looked up once: the lookup by
-    /// name would build a string every draw.
     /// Index of the earlier batch a quad of this kind with these bounds can join, or -1.
-    int findJoinableBatch(const Texture2D* texture, const GLProgram* program, const BlendFunc& blend, bool keptExact,
-                          const float bounds[4]) const;
+    int findJoinableBatch(const Texture2D* texture, const GLProgram* program, const BlendFunc& blend, bool exact,
+                          bool apart, const float bounds[4]) const;
     /// Whether the quad maps screen pixel centres onto texel centres (see DrawItem::pixelExact).
     bool isPixelExact(const Texture2D& texture, const Vertex corners[4]) const;
 
@@ -154,6 +159,8 @@ private:
     /// when any did.
     bool paintUntexturedWithWhite();
 
+    /// The built-in program for textured or plain coloured quads, looked up once: the lookup by
+    /// name would build a string every draw.
     static GLProgram* defaultProgram(bool textured)
     {
         static GLProgram* const kTextured = GLProgram::getBuiltin(GLProgram::SHADER_POSITION_TEXTURE_COLOR);
@@ -165,9 +172,7 @@ private:
     Mat4 projection_;
     Size screen_;           // design points: quads wholly outside are dropped
     bool drawing_ = false;  // the backend draws pixels: worth the finer joins and covering
-    bool grid_ = false;     // the backend told where its pixels lie (pixelOrigin_, pixelScale_)
-    Vec2 pixelOrigin_;
-    Vec2 pixelScale_;
+    PixelGrid grid_;
     std::vector<DrawItem> items_;
     std::vector<DrawItem> fusedItems_;      // kept between frames for its capacity
     std::vector<std::size_t> joinTargets_;  // scratch of joinUncovered, likewise

@@ -549,41 +549,89 @@ TEST_F(RendererTest, QuadsShowingTexelsOneToOneOnWholePixelsArePixelExact)
     EXPECT_FALSE(renderer_.getDrawItems()[0].pixelExact) << "a frame stored turned";
 }
 
-TEST_F(RendererTest, OnlyOpaqueOrLargePixelExactQuadsKeepApartFromTheirTexturesBatch)
+// Tiles laid end to end overlap by a rounding error where their transforms round differently: an
+// overlap that holds no pixel centre keeps nothing apart.
+TEST_F(RendererTest, ARoundingOverlapWithNoPixelInItDoesNotKeepBatchesApart)
+{
+    struct Case {
+        const char* what;
+        bool grid;
+        float seam;       // where the first tile and the picture on it end
+        float nextStart;  // where the second tile starts
+        std::size_t batches;
+    };
+    const Case cases[] = {
+        {"no pixel centre in the overlap", true, 82.0005f, 81.9999f, 2},
+        {"a pixel centre in it", true, 82.2503f, 82.2497f, 3},
+        {"no grid to tell", false, 82.0005f, 81.9999f, 3},
+    };
+    const auto quad = [](float left, float right) {
+        const Color4B white(255, 255, 255, 255);
+        return std::array<Vertex, 4>{Vertex{left, 0, white, 0, 1}, Vertex{right, 0, white, 1, 1},
+                                     Vertex{left, 100, white, 0, 0}, Vertex{right, 100, white, 1, 0}};
+    };
+    GridBackend grid;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        renderer_.setBackend(c.grid ? static_cast<RenderBackend*>(&grid) : &backend_);
+        renderer_.beginFrame(kDesign);
+        renderer_.addQuad(atlas_, nullptr, BlendFunc::DISABLED, quad(0, c.seam).data());
+        renderer_.addQuad(other_, nullptr, BlendFunc::ALPHA_PREMULTIPLIED, quad(10, c.seam).data());
+        renderer_.addQuad(atlas_, nullptr, BlendFunc::DISABLED, quad(c.nextStart, 164).data());
+        renderer_.endFrame();
+        ASSERT_EQ(renderer_.getBatchCount(), c.batches);
+        EXPECT_EQ(renderer_.getDrawItems()[0].quadCount, c.batches == 2 ? 2u : 1u);
+    }
+}
+
+// A picture of half the screen that maps texels to pixels keeps a batch of its own, which takes
+// only such quads; smaller ones join any batch and leave it exact only if all its quads are.
+TEST_F(RendererTest, OnlyLargePixelExactQuadsKeepApartFromTheirTexturesBatch)
 {
     GridBackend grid;
     renderer_.setBackend(&grid);
     const Color4B white(255, 255, 255, 255);
+    struct Art {
+        float x, w, h;
+        bool exact;
+    };
     // Side by side, never overlapping: only exactness can keep them apart.
-    const auto quadAt = [&](float x, float w, float h, bool exact) {
-        const float u = (exact ? 2 * w : w) / 512;  // magnified twice when not exact
-        const float v = (exact ? 2 * h : h) / 1024;
-        return std::array<Vertex, 4>{Vertex{x, 0, white, 0, v}, Vertex{x + w, 0, white, u, v},
-                                     Vertex{x, h, white, 0, 0}, Vertex{x + w, h, white, u, 0}};
+    const auto quadOf = [&](const Art& a) {
+        const float u = (a.exact ? 2 * a.w : a.w) / 512;  // magnified twice when not exact
+        const float v = (a.exact ? 2 * a.h : a.h) / 1024;
+        return std::array<Vertex, 4>{Vertex{a.x, 0, white, 0, v}, Vertex{a.x + a.w, 0, white, u, v},
+                                     Vertex{a.x, a.h, white, 0, 0}, Vertex{a.x + a.w, a.h, white, u, 0}};
     };
     Texture2D* big = Texture2D::createWithPixels(512, 1024, std::vector<uint8_t>(512 * 1024 * 4, 255), "big");
+    const Art smallInexact{200, 10, 10, false};
+    const Art smallExact{0, 10, 10, true};
+    const Art halfExact{0, 160, 480, true};
     struct Case {
         const char* what;
         BlendFunc blend;
-        float exactWidth, exactHeight;
-        std::size_t batches;
+        Art first, second;
+        std::vector<bool> exactBatches;
     };
     const Case cases[] = {
-        {"opaque exact art", BlendFunc::DISABLED, 10, 10, 2},
-        {"small blended exact art", BlendFunc::ALPHA_PREMULTIPLIED, 10, 10, 1},
-        {"blended exact art of half the screen", BlendFunc::ALPHA_PREMULTIPLIED, 160, 480, 2},
+        {"small opaque exact art", BlendFunc::DISABLED, smallInexact, smallExact, {false}},
+        {"small blended exact art", BlendFunc::ALPHA_PREMULTIPLIED, smallInexact, smallExact, {false}},
+        {"opaque exact art of half the screen", BlendFunc::DISABLED, smallInexact, halfExact, {false, true}},
+        {"blended exact art of half the screen",
+         BlendFunc::ALPHA_PREMULTIPLIED,
+         smallInexact,
+         halfExact,
+         {false, true}},
+        {"small exact art after a picture kept apart", BlendFunc::DISABLED, halfExact, {200, 10, 10, true}, {true}},
+        {"small inexact art after a picture kept apart", BlendFunc::DISABLED, halfExact, smallInexact, {true, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         renderer_.beginFrame(kDesign);
-        const auto inexact = quadAt(200, 10, 10, false);
-        renderer_.addQuad(big, nullptr, c.blend, inexact.data());
-        const auto exact = quadAt(0, c.exactWidth, c.exactHeight, true);
-        renderer_.addQuad(big, nullptr, c.blend, exact.data());
-        ASSERT_EQ(renderer_.getBatchCount(), c.batches);
-        EXPECT_FALSE(renderer_.getDrawItems()[0].pixelExact) << "a batch samples one way for all its quads";
-        if (c.batches == 2) {
-            EXPECT_TRUE(renderer_.getDrawItems()[1].pixelExact);
+        renderer_.addQuad(big, nullptr, c.blend, quadOf(c.first).data());
+        renderer_.addQuad(big, nullptr, c.blend, quadOf(c.second).data());
+        ASSERT_EQ(renderer_.getBatchCount(), c.exactBatches.size());
+        for (std::size_t i = 0; i < c.exactBatches.size(); ++i) {
+            EXPECT_EQ(renderer_.getDrawItems()[i].pixelExact, c.exactBatches[i]) << "batch " << i;
         }
     }
 }
