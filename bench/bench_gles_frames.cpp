@@ -53,6 +53,8 @@ struct ScreenFigures {
     uint64_t uploadedBytes = 0;  // textures and glyph regions sent to the GPU during these frames
     int uploadFrames = 0;
     std::vector<double> workMs;
+    std::vector<double> crossFadeMs;  // the frames with a pass of two pictures, also in workMs
+    std::vector<double> otherMs;      // the rest
     std::vector<int> drawCalls;
 
     void add(const Gles2RenderBackend& backend, double ms, uint64_t uploadedBefore)
@@ -69,6 +71,7 @@ struct ScreenFigures {
         maxBlendedScreens = std::max(maxBlendedScreens, screens);
         peakTextureBytes = std::max(peakTextureBytes, c.liveTextureBytes);
         workMs.push_back(ms);
+        (c.twoTexturePixels > 0.0 ? crossFadeMs : otherMs).push_back(ms);
         drawCalls.push_back(c.drawCalls);
     }
     int medianDrawCalls() const
@@ -79,13 +82,13 @@ struct ScreenFigures {
         return sorted[sorted.size() / 2];
     }
     double meanBlendedScreens() const { return frames ? blendedScreens / frames : 0.0; }
-    double percentileMs(double p) const
+    double percentileMs(double p) const { return percentile(workMs, p); }
+    static double percentile(std::vector<double> ms, double p)
     {
-        if (workMs.empty()) return 0.0;
-        std::vector<double> sorted = workMs;
-        std::sort(sorted.begin(), sorted.end());
-        const auto at = static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1) + 0.5);
-        return sorted[at];
+        if (ms.empty()) return 0.0;
+        std::sort(ms.begin(), ms.end());
+        const auto at = static_cast<std::size_t>(p * static_cast<double>(ms.size() - 1) + 0.5);
+        return ms[at];
     }
 };
 ScreenFigures gRiding;
@@ -227,7 +230,7 @@ void BM_GlesGameRide(benchmark::State& state)
     uint64_t frame = 0;
     int titleFrames = 0;
     // One line per ride frame (work ms, blended screens, draw calls, bytes uploaded, texture bytes on the
-    // GPU, opaque screens), for a closer look.
+    // GPU, opaque screens, screens of two pictures), for a closer look.
     const char* logPath = std::getenv("ROLVENA_BENCH_FRAME_LOG");
     FILE* log = logPath ? std::fopen(logPath, "w") : nullptr;
     for (auto _ : state) {
@@ -241,11 +244,12 @@ void BM_GlesGameRide(benchmark::State& state)
             gRiding.add(stage.backend(), ms, uploadedBefore);
             const Gles2Counters& c = stage.backend().getCounters();
             if (log) {
-                std::fprintf(log, "%llu %.2f %.2f %d %llu %llu %.3f\n", static_cast<unsigned long long>(frame), ms,
+                std::fprintf(log, "%llu %.2f %.2f %d %llu %llu %.3f %.3f\n", static_cast<unsigned long long>(frame), ms,
                              c.blendedPixels / stage.backend().getViewportPixels(), c.drawCalls,
                              static_cast<unsigned long long>(c.uploadedBytes - uploadedBefore),
                              static_cast<unsigned long long>(c.liveTextureBytes),
-                             c.opaquePixels / stage.backend().getViewportPixels());
+                             c.opaquePixels / stage.backend().getViewportPixels(),
+                             c.twoTexturePixels / stage.backend().getViewportPixels());
             }
         }
         if (onTitle() && ++titleFrames > kTitleSettleFrames) gTitle.add(stage.backend(), ms, uploadedBefore);
@@ -287,6 +291,10 @@ int main(int argc, char** argv)
     std::printf("live texture bytes riding: %llu\n", static_cast<unsigned long long>(gRiding.peakTextureBytes));
     std::printf("frame work ms p99 (640x960): %.1f (median %.1f)\n", gRiding.percentileMs(0.99),
                 gRiding.percentileMs(0.5));
+    // The cross-fades of the scenery draw two pictures over most of the screen: they decide the p99.
+    std::printf("frame work ms in cross-fades: %zu frames, median %.1f, p90 %.1f; other frames p99 %.1f\n",
+                gRiding.crossFadeMs.size(), ScreenFigures::percentile(gRiding.crossFadeMs, 0.5),
+                ScreenFigures::percentile(gRiding.crossFadeMs, 0.9), ScreenFigures::percentile(gRiding.otherMs, 0.99));
     std::printf("texture bytes uploaded riding: %llu in %d frames\n",
                 static_cast<unsigned long long>(gRiding.uploadedBytes), gRiding.uploadFrames);
     std::printf("startup to first frame ms: %.1f\n", gStartupMs);

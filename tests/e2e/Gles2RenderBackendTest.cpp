@@ -530,6 +530,8 @@ TEST_F(Gles2DrawTest, PictureFadingInOverAnOpaqueOneDrawsInOnePass)
     // The pair in one pass, the upper picture's rows beyond the lower one's opaque ones after it.
     EXPECT_EQ(backend().getCounters().drawCalls, 3);
     EXPECT_LT(backend().getCounters().blendedPixels, 0.1 * backend().getCounters().opaquePixels);
+    EXPECT_DOUBLE_EQ(backend().getCounters().twoTexturePixels, backend().getCounters().opaquePixels)
+        << "the pair's pass, counted as such";
     // blue * 64/255 + red * (1 - 64/255)
     EXPECT_TRUE(near(pixel(100, 100), Color4B(170, 32, 80, 255), 1));
     EXPECT_TRUE(near(pixel(100, 200), kBlack, 0)) << "outside the pair";
@@ -537,6 +539,7 @@ TEST_F(Gles2DrawTest, PictureFadingInOverAnOpaqueOneDrawsInOnePass)
     over->setOpacity(255);  // opaque: the upper one alone, as before
     drawFrame();
     EXPECT_TRUE(near(pixel(100, 100), kBlue, 0));
+    EXPECT_EQ(backend().getCounters().twoTexturePixels, 0.0);
 }
 
 TEST_F(Gles2DrawTest, TwoPicturesFadingOverTheSceneDrawInOnePass)

@@ -144,6 +144,7 @@ void Gles2RenderBackend::execute(const Renderer& frame)
     vertices_ = 0;
     counters_.blendedPixels = 0.0;
     counters_.opaquePixels = 0.0;
+    counters_.twoTexturePixels = 0.0;
     if (frameNumber_ == kPrimeFrame) primeCrossFadeProgram();
     prepareFrame(frame);
     for (const DrawItem& item : frame.getDrawItems()) {
@@ -185,6 +186,7 @@ void Gles2RenderBackend::countPixels(const Renderer& frame, const DrawItem& item
     for (uint32_t i = 0; i < item.quadCount; ++i, quad += kVerticesPerQuad) points += clippedArea(quad, design);
     const double pixelsPerPoint = getViewportPixels() / (static_cast<double>(design.width) * design.height);
     (blended ? counters_.blendedPixels : counters_.opaquePixels) += points * pixelsPerPoint;
+    if (item.overTexture) counters_.twoTexturePixels += points * pixelsPerPoint;
 }
 
 void Gles2RenderBackend::primeCrossFadeProgram()

@@ -17,6 +17,7 @@ struct Gles2Counters {
     int drawCalls = 0;              // last frame
     double blendedPixels = 0.0;     // last frame: pixels rasterised with blending on, clipped to the viewport
     double opaquePixels = 0.0;      // last frame: pixels rasterised with blending off
+    double twoTexturePixels = 0.0;  // last frame: of both, those of a pass of two pictures (a cross-fade)
     uint64_t uploadedBytes = 0;     // since the backend started
     uint64_t liveTextureBytes = 0;  // GPU memory of the textures it holds now
     uint64_t peakTextureBytes = 0;  // the most liveTextureBytes has been
