@@ -461,20 +461,21 @@ void Renderer::fuseOverlays()
             uint32_t k;
             float low, high;
         };
+        const auto restsOf = [&](const Vertex(*quads)[4], Rest* rests) {
+            uint32_t n = 0;
+            for (uint32_t k = 0; k < count; ++k) {
+                for (const auto& [low, high] : {std::pair{quads[k][0].y, from[k]}, std::pair{to[k], quads[k][2].y}}) {
+                    // Rows off the screen would cost a draw call for no pixel (a background taller
+                    // than the screen).
+                    const float shownLow = std::max(low, 0.0f), shownHigh = std::min(high, screen_.height);
+                    if (shownHigh > shownLow) rests[n++] = {k, shownLow, shownHigh};
+                }
+            }
+            return n;
+        };
         Rest lowerRest[2 * kMostFusedQuads], upperRest[2 * kMostFusedQuads];
-        uint32_t lowerRests = 0, upperRests = 0;
-        for (uint32_t k = 0; k < count; ++k) {
-            for (const auto& [low, high] : {std::pair{lower[k][0].y, from[k]}, std::pair{to[k], lower[k][2].y}}) {
-                // Rows off the screen would cost a draw call for no pixel (a background taller than
-                // the screen).
-                const float shownLow = std::max(low, 0.0f), shownHigh = std::min(high, screen_.height);
-                if (shownHigh > shownLow) lowerRest[lowerRests++] = {k, shownLow, shownHigh};
-            }
-            for (const auto& [low, high] : {std::pair{upper[k][0].y, from[k]}, std::pair{to[k], upper[k][2].y}}) {
-                const float shownLow = std::max(low, 0.0f), shownHigh = std::min(high, screen_.height);
-                if (shownHigh > shownLow) upperRest[upperRests++] = {k, shownLow, shownHigh};
-            }
-        }
+        const uint32_t lowerRests = restsOf(lower, lowerRest);
+        const uint32_t upperRests = restsOf(upper, upperRest);
         // The rests join the pair's pass with a clear partner, which leaves them as they were: the
         // lower one's, drawn right after the pair anyway, always; the upper one's where the pair
         // blends as it does and nothing between reaches them.
@@ -501,21 +502,20 @@ void Renderer::fuseOverlays()
             }
             vertices_.insert(vertices_.end(), part, part + 4);
         };
+        const auto putRests = [&](const Vertex(*quads)[4], const Rest* rests, uint32_t n, bool clear) {
+            for (const Rest* r = rests; r != rests + n; ++r) put(quads[r->k], r->low, r->high, clear);
+        };
         if (!lowerWhole || lowerRests + joiningUpper > 0) {
             pair.firstQuad = static_cast<uint32_t>(vertices_.size() / 4);
             for (uint32_t k = 0; k < count; ++k) put(lower[k], from[k], to[k], false);
-            for (uint32_t r = 0; r < lowerRests; ++r) {
-                put(lower[lowerRest[r].k], lowerRest[r].low, lowerRest[r].high, false);
-            }
-            for (uint32_t r = 0; r < joiningUpper; ++r) {
-                put(lower[upperRest[r].k], upperRest[r].low, upperRest[r].high, true);
-            }
+            putRests(lower, lowerRest, lowerRests, false);
+            putRests(lower, upperRest, joiningUpper, true);
         }
         pair.overQuad = static_cast<uint32_t>(vertices_.size() / 4);
         for (uint32_t k = 0; k < count; ++k) put(upper[k], from[k], to[k], false);
-        for (uint32_t r = 0; r < lowerRests; ++r) put(upper[lowerRest[r].k], lowerRest[r].low, lowerRest[r].high, true);
+        putRests(upper, lowerRest, lowerRests, true);
+        putRests(upper, upperRest, joiningUpper, false);
         for (uint32_t r = 0; r < joiningUpper; ++r) {
-            put(upper[upperRest[r].k], upperRest[r].low, upperRest[r].high, false);
             pair.minY = std::min(pair.minY, upperRest[r].low);
             pair.maxY = std::max(pair.maxY, upperRest[r].high);
         }
@@ -526,9 +526,7 @@ void Renderer::fuseOverlays()
             DrawItem piece = above;
             piece.firstQuad = static_cast<uint32_t>(vertices_.size() / 4);
             piece.quadCount = upperRests;
-            for (uint32_t r = 0; r < upperRests; ++r) {
-                put(upper[upperRest[r].k], upperRest[r].low, upperRest[r].high, false);
-            }
+            putRests(upper, upperRest, upperRests, false);
             out.push_back(piece);
         }
         i = j;
