@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Game/GameLayer.h"
 #include "Game/GameScene.h"
 #include "Game/ScreenPlayer.h"
 #include "GameApp.h"
@@ -53,11 +54,11 @@ struct ScreenFigures {
     uint64_t uploadedBytes = 0;  // textures and glyph regions sent to the GPU during these frames
     int uploadFrames = 0;
     std::vector<double> workMs;
-    std::vector<double> crossFadeMs;  // the frames with a pass of two pictures, also in workMs
+    std::vector<double> crossFadeMs;  // the frames of a scenery cross-fade, also in workMs
     std::vector<double> otherMs;      // the rest
     std::vector<int> drawCalls;
 
-    void add(const Gles2RenderBackend& backend, double ms, uint64_t uploadedBefore)
+    void add(const Gles2RenderBackend& backend, double ms, uint64_t uploadedBefore, bool crossFade = false)
     {
         const Gles2Counters& c = backend.getCounters();
         if (c.uploadedBytes > uploadedBefore) {
@@ -71,7 +72,7 @@ struct ScreenFigures {
         maxBlendedScreens = std::max(maxBlendedScreens, screens);
         peakTextureBytes = std::max(peakTextureBytes, c.liveTextureBytes);
         workMs.push_back(ms);
-        (c.twoTexturePixels > 0.0 ? crossFadeMs : otherMs).push_back(ms);
+        (crossFade ? crossFadeMs : otherMs).push_back(ms);
         drawCalls.push_back(c.drawCalls);
     }
     int medianDrawCalls() const
@@ -99,6 +100,12 @@ bool riding()
 {
     auto* game = dynamic_cast<GameScene*>(Director::getInstance()->getRunningScene());
     return game && game->getIsGameStart() && !game->getIsGameOver();
+}
+
+bool sceneryFading()
+{
+    auto* game = dynamic_cast<GameScene*>(Director::getInstance()->getRunningScene());
+    return game && game->getGameLayer() && game->getGameLayer()->sceneryFading();
 }
 
 bool onTitle()
@@ -230,7 +237,7 @@ void BM_GlesGameRide(benchmark::State& state)
     uint64_t frame = 0;
     int titleFrames = 0;
     // One line per ride frame (work ms, blended screens, draw calls, bytes uploaded, texture bytes on the
-    // GPU, opaque screens, screens of two pictures), for a closer look.
+    // GPU, opaque screens, screens of two pictures, 1 in a scenery cross-fade), for a closer look.
     const char* logPath = std::getenv("ROLVENA_BENCH_FRAME_LOG");
     FILE* log = logPath ? std::fopen(logPath, "w") : nullptr;
     for (auto _ : state) {
@@ -241,15 +248,16 @@ void BM_GlesGameRide(benchmark::State& state)
         glFinish();
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (riding()) {
-            gRiding.add(stage.backend(), ms, uploadedBefore);
+            const bool fading = sceneryFading();
+            gRiding.add(stage.backend(), ms, uploadedBefore, fading);
             const Gles2Counters& c = stage.backend().getCounters();
             if (log) {
-                std::fprintf(log, "%llu %.2f %.2f %d %llu %llu %.3f %.3f\n", static_cast<unsigned long long>(frame), ms,
-                             c.blendedPixels / stage.backend().getViewportPixels(), c.drawCalls,
+                std::fprintf(log, "%llu %.2f %.2f %d %llu %llu %.3f %.3f %d\n", static_cast<unsigned long long>(frame),
+                             ms, c.blendedPixels / stage.backend().getViewportPixels(), c.drawCalls,
                              static_cast<unsigned long long>(c.uploadedBytes - uploadedBefore),
                              static_cast<unsigned long long>(c.liveTextureBytes),
                              c.opaquePixels / stage.backend().getViewportPixels(),
-                             c.twoTexturePixels / stage.backend().getViewportPixels());
+                             c.twoTexturePixels / stage.backend().getViewportPixels(), fading ? 1 : 0);
             }
         }
         if (onTitle() && ++titleFrames > kTitleSettleFrames) gTitle.add(stage.backend(), ms, uploadedBefore);

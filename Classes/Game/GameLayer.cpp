@@ -266,6 +266,12 @@ void GameLayer::fadeInFadeOutBackgroundLayers(engine::Node* in, engine::Node* ou
     fadeInFadeOutBackground(in, out);
 }
 
+bool GameLayer::sceneryFading() const
+{
+    return std::any_of(backgrounds_.begin(), backgrounds_.end(),
+                       [](const auto& background) { return background->getNumberOfRunningActions() > 0; });
+}
+
 void GameLayer::changeTouchStatus(TouchStatus status)
 {
     engine::logDebug("GameLayer", "%s status:%d", __PRETTY_FUNCTION__, static_cast<int>(status));

@@ -55,6 +55,8 @@ public:
     /// `faded` runs once `out` has faded and is hidden.
     void fadeInFadeOutBackground(engine::Node* in, engine::Node* out, std::function<void()> faded = {});
     void fadeInFadeOutBackgroundLayers(engine::Node* in, engine::Node* out);
+    /// True while one scenery set fades out and the next in: two sets are drawn.
+    bool sceneryFading() const;
 
     void changeTouchStatus(TouchStatus status) override;
     void changeTouchMoved(engine::Vec2 delta) override;

@@ -8,13 +8,17 @@ namespace engine {
 namespace {
 uint32_t gNextProgramId = 1;
 
+// Fragment shaders ask for full precision where there is any: texture coordinates into a 2048
+// texel atlas need more than mediump's 11 bits, and Mesa's software rasteriser runs mediump as
+// 16-bit floats, whose conversions keep a quad off its fast 8-bit path.
+
 constexpr const char* kTextureColorVertex = R"(
 attribute vec4 a_position;
 attribute vec4 a_color;
 attribute vec2 a_texCoord;
 uniform mat4 u_MVPMatrix;
-varying lowp vec4 v_color;
-varying mediump vec2 v_texCoord;
+varying vec4 v_color;
+varying vec2 v_texCoord;
 void main()
 {
     gl_Position = u_MVPMatrix * a_position;
@@ -24,10 +28,15 @@ void main()
 )";
 
 constexpr const char* kTextureColorFragment = R"(
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+precision highp sampler2D;
+#else
 precision mediump float;
+#endif
 uniform sampler2D u_texture;
-varying lowp vec4 v_color;
-varying mediump vec2 v_texCoord;
+varying vec4 v_color;
+varying vec2 v_texCoord;
 void main()
 {
     gl_FragColor = v_color * texture2D(u_texture, v_texCoord);
@@ -41,10 +50,10 @@ attribute vec2 a_texCoord;
 attribute vec4 a_overColor;
 attribute vec2 a_overTexCoord;
 uniform mat4 u_MVPMatrix;
-varying lowp vec4 v_color;
-varying mediump vec2 v_texCoord;
-varying lowp vec4 v_overColor;
-varying mediump vec2 v_overTexCoord;
+varying vec4 v_color;
+varying vec2 v_texCoord;
+varying vec4 v_overColor;
+varying vec2 v_overTexCoord;
 void main()
 {
     gl_Position = u_MVPMatrix * a_position;
@@ -57,13 +66,18 @@ void main()
 
 // What drawing the lower picture and then blending the upper over it (ONE, ONE_MINUS_SRC_ALPHA) gives.
 constexpr const char* kTextureOverFragment = R"(
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+precision highp sampler2D;
+#else
 precision mediump float;
+#endif
 uniform sampler2D u_texture;
 uniform sampler2D u_overTexture;
-varying lowp vec4 v_color;
-varying mediump vec2 v_texCoord;
-varying lowp vec4 v_overColor;
-varying mediump vec2 v_overTexCoord;
+varying vec4 v_color;
+varying vec2 v_texCoord;
+varying vec4 v_overColor;
+varying vec2 v_overTexCoord;
 void main()
 {
     vec4 below = v_color * texture2D(u_texture, v_texCoord);
@@ -76,7 +90,7 @@ constexpr const char* kColorVertex = R"(
 attribute vec4 a_position;
 attribute vec4 a_color;
 uniform mat4 u_MVPMatrix;
-varying lowp vec4 v_color;
+varying vec4 v_color;
 void main()
 {
     gl_Position = u_MVPMatrix * a_position;
@@ -85,8 +99,13 @@ void main()
 )";
 
 constexpr const char* kColorFragment = R"(
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+precision highp sampler2D;
+#else
 precision mediump float;
-varying lowp vec4 v_color;
+#endif
+varying vec4 v_color;
 void main()
 {
     gl_FragColor = v_color;
@@ -104,7 +123,12 @@ void main()
 
 // u_color is expected premultiplied, like every other colour in the engine.
 constexpr const char* kUniformColorFragment = R"(
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+precision highp sampler2D;
+#else
 precision mediump float;
+#endif
 uniform vec4 u_color;
 void main()
 {

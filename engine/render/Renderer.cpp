@@ -22,6 +22,16 @@ struct QuadRect {
     float left, bottom, right, top;
 };
 
+bool axisAligned(const Vertex* q)
+{
+    return q[0].y == q[1].y && q[2].y == q[3].y && q[0].x == q[2].x && q[1].x == q[3].x;
+}
+
+float lerpTo(float from, float to, float t)
+{
+    return from + (to - from) * t;
+}
+
 // The box around a quad's corners.
 QuadRect boundsOf(const Vertex* q)
 {
@@ -55,6 +65,27 @@ bool overlap(const QuadRect& a, const QuadRect& b, const PixelGrid& grid)
     const float y1 = grid.origin.y + std::min(a.top, b.top) * grid.scale.y;
     return spansCentre(std::min(x0, x1), std::max(x0, x1)) && spansCentre(std::min(y0, y1), std::max(y0, y1));
 }
+
+// The part of an axis-aligned quad of one colour that lies on a screen of `width` by `height`,
+// its texture coordinates following along. False for any other quad: a turned one, or one whose
+// colours run across it.
+bool cutToScreen(const Vertex* q, float width, float height, Vertex out[4])
+{
+    if (!axisAligned(q) || q[0].x == q[1].x || q[0].y == q[2].y) return false;
+    if (!(q[1].color == q[0].color && q[2].color == q[0].color && q[3].color == q[0].color)) return false;
+    // Exact at both ends and between equal ends: corners that stay keep their coordinates, and the
+    // quad stays a rectangle in the texture, which a rasteriser may check to the bit.
+    const auto mix = [](float a, float b, float t) { return t == 1.0f ? b : a + (b - a) * t; };
+    for (int i = 0; i < 4; ++i) {
+        const float x = std::clamp(q[i].x, 0.0f, width);
+        const float y = std::clamp(q[i].y, 0.0f, height);
+        const float s = (x - q[0].x) / (q[1].x - q[0].x);
+        const float t = (y - q[0].y) / (q[2].y - q[0].y);
+        out[i] = Vertex{x, y, q[0].color, mix(mix(q[0].u, q[1].u, s), mix(q[2].u, q[3].u, s), t),
+                        mix(mix(q[0].v, q[1].v, s), mix(q[2].v, q[3].v, s), t)};
+    }
+    return true;
+}
 }  // namespace
 
 const BlendFunc BlendFunc::ALPHA_PREMULTIPLIED{kGlOne, kGlOneMinusSrcAlpha};
@@ -75,13 +106,21 @@ void Renderer::beginFrame(const Size& designSize)
     grid_.known = drawing_ && backend_->getPixelGrid(grid_.origin, grid_.scale);
 }
 
-void Renderer::addQuad(const Texture2D* texture, GLProgram* program, const BlendFunc& blend, const Vertex corners[4])
+void Renderer::addQuad(const Texture2D* texture, GLProgram* program, const BlendFunc& blend, const Vertex given[4])
 {
-    const QuadRect box = boundsOf(corners);
+    const QuadRect box = boundsOf(given);
     float bounds[4] = {box.left, box.bottom, box.right, box.top};
     // Off the screen it would only cost vertices and, worse, a batch of its own. Only the part on
     // the screen counts for overlaps: a long road piece must not keep the score from its batch.
     if (bounds[2] <= 0.0f || bounds[0] >= screen_.width || bounds[3] <= 0.0f || bounds[1] >= screen_.height) return;
+    // For a backend that draws pixels, only that part is drawn too. A rasteriser clips what reaches
+    // far past the screen into triangles, and Mesa's then draws the whole batch, the score with the
+    // road, the slow way rather than as rectangles.
+    Vertex cut[4];
+    const bool reaching =
+        bounds[0] < 0.0f || bounds[1] < 0.0f || bounds[2] > screen_.width || bounds[3] > screen_.height;
+    const Vertex* corners =
+        drawing_ && reaching && cutToScreen(given, screen_.width, screen_.height, cut) ? cut : given;
     bounds[0] = std::max(bounds[0], 0.0f);
     bounds[1] = std::max(bounds[1], 0.0f);
     bounds[2] = std::min(bounds[2], screen_.width);
@@ -213,18 +252,6 @@ void PrimitiveCommand::add(Mode mode, const Color4F& color, const Vec2* from, ui
     }
     points.insert(points.end(), from, from + count);
 }
-
-namespace {
-bool axisAligned(const Vertex* q)
-{
-    return q[0].y == q[1].y && q[2].y == q[3].y && q[0].x == q[2].x && q[1].x == q[3].x;
-}
-
-float lerpTo(float from, float to, float t)
-{
-    return from + (to - from) * t;
-}
-}  // namespace
 
 float Renderer::coveredAbove(const DrawItem& item, float line) const
 {
@@ -649,7 +676,7 @@ void Renderer::endFrame()
         // After the covering: an opaque fill still hides what is under it.
         const bool painted = paintUntexturedWithWhite();
         if (dropped || painted) joinUncovered();
-        fuseOverlays();
+        if (backend_->drawsPairsInOnePass()) fuseOverlays();
     }
     if (backend_) backend_->execute(*this);
 }

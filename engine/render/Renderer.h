@@ -103,7 +103,9 @@ public:
     RenderBackend* getBackend() const { return backend_; }
 
     void beginFrame(const Size& designSize);
-    /// `corners` are bottom-left, bottom-right, top-left, top-right.
+    /// `corners` are bottom-left, bottom-right, top-left, top-right. For a backend that draws
+    /// pixels, an axis-aligned quad of one colour that reaches past the screen keeps only the part
+    /// on it, with its texture coordinates cut to match.
     void addQuad(const Texture2D* texture, GLProgram* program, const BlendFunc& blend, const Vertex corners[4]);
     /// The same quad from a node: `corners` in node space, put through `transform`, in one
     /// premultiplied `color`; `uv` per corner (nullptr without a texture). A null `program` is the
@@ -206,6 +208,9 @@ public:
         (void)scale;
         return false;
     }
+    /// Whether a cross-fade's two pictures are drawn in one pass of two samples (fewer pixels
+    /// written) rather than as two passes of one.
+    virtual bool drawsPairsInOnePass() const { return true; }
 };
 
 }  // namespace engine

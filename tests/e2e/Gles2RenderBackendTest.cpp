@@ -214,12 +214,16 @@ TEST_F(Gles2DrawTest, LabelDrawsTextInsideItsBox)
     drawFrame();
     const int moreLit = litIn(more->getBoundingBox());
     EXPECT_GT(moreLit, 50) << "glyphs new to the atlas after its upload";
-    EXPECT_EQ(litIn(box), lit);
+    // Mesa's software rasteriser draws a new context's first frame on its general path, later ones
+    // on its 8-bit path, which rounds a step lower: a few edge pixels cross the threshold. A glyph
+    // lost would take some fifty.
+    const int tolerance = lit / 100;
+    EXPECT_NEAR(litIn(box), lit, tolerance);
     EXPECT_EQ(backend().getDrawCallsLastFrame(), 1) << "both labels, one atlas";
 
     replaceBackend();
     drawFrame();
-    EXPECT_EQ(litIn(box), lit);
+    EXPECT_NEAR(litIn(box), lit, tolerance);
     EXPECT_EQ(litIn(more->getBoundingBox()), moreLit);
 }
 
@@ -502,9 +506,10 @@ TEST_F(Gles2DrawTest, TexturesKeptResidentUploadAheadAndStay)
     TextureCache::getInstance()->removeTexture(texture);
 }
 
-// A picture fading in over an opaque one on the same rectangle (a scenery cross-fade) takes one
-// unblended pass with the pixels that blending it over the other gives.
-TEST_F(Gles2DrawTest, PictureFadingInOverAnOpaqueOneDrawsInOnePass)
+// A picture fading in over an opaque one on the same rectangle (a scenery cross-fade) gives the
+// pixels that blending it over the other gives: in one unblended pass of both where the backend
+// draws pairs so (GPUs), in two passes where it does not (Mesa's llvmpipe).
+TEST_F(Gles2DrawTest, PictureFadingInOverAnOpaqueOneGivesTheBlendInOnePassOrTwo)
 {
     // Pictures from a source, as atlases are, whose opacity is known once decoded; tall enough
     // to have opaque rows drawn unblended.
@@ -525,47 +530,61 @@ TEST_F(Gles2DrawTest, PictureFadingInOverAnOpaqueOneDrawsInOnePass)
     ASSERT_FALSE(upper->loadPixels().empty());
     addSprite(scene(), lower, Vec2(100, 100));
     Sprite* over = addSprite(scene(), upper, Vec2(100, 100));
-    over->setOpacity(64);
-    drawFrame();
-    // The pair in one pass, the upper picture's rows beyond the lower one's opaque ones after it.
-    EXPECT_EQ(backend().getCounters().drawCalls, 3);
-    EXPECT_LT(backend().getCounters().blendedPixels, 0.1 * backend().getCounters().opaquePixels);
-    EXPECT_DOUBLE_EQ(backend().getCounters().twoTexturePixels, backend().getCounters().opaquePixels)
-        << "the pair's pass, counted as such";
-    // blue * 64/255 + red * (1 - 64/255)
-    EXPECT_TRUE(near(pixel(100, 100), Color4B(170, 32, 80, 255), 1));
-    EXPECT_TRUE(near(pixel(100, 200), kBlack, 0)) << "outside the pair";
+    for (const bool onePass : {true, false}) {
+        SCOPED_TRACE(onePass ? "one pass of two pictures" : "two passes of one");
+        backend().setDrawsPairsInOnePass(onePass);
+        over->setOpacity(64);
+        drawFrame();
+        const Gles2Counters& counters = backend().getCounters();
+        if (onePass) {
+            // The pair, then the upper picture's rows beyond the lower one's opaque ones.
+            EXPECT_EQ(counters.drawCalls, 3);
+            EXPECT_LT(counters.blendedPixels, 0.1 * counters.opaquePixels);
+            EXPECT_DOUBLE_EQ(counters.twoTexturePixels, counters.opaquePixels) << "the pair's pass, counted as such";
+        } else {
+            EXPECT_EQ(counters.drawCalls, 3) << "the lower one's opaque rows and its edges, then the upper one";
+            EXPECT_DOUBLE_EQ(counters.blendedPixels + counters.opaquePixels, 2 * 200.0 * 200.0) << "each drawn whole";
+            EXPECT_EQ(counters.twoTexturePixels, 0.0);
+        }
+        // blue * 64/255 + red * (1 - 64/255)
+        EXPECT_TRUE(near(pixel(100, 100), Color4B(170, 32, 80, 255), 1));
+        EXPECT_TRUE(near(pixel(100, 200), kBlack, 0)) << "outside the pair";
 
-    over->setOpacity(255);  // opaque: the upper one alone, as before
-    drawFrame();
-    EXPECT_TRUE(near(pixel(100, 100), kBlue, 0));
-    EXPECT_EQ(backend().getCounters().twoTexturePixels, 0.0);
+        over->setOpacity(255);  // opaque: the upper one alone, as before
+        drawFrame();
+        EXPECT_TRUE(near(pixel(100, 100), kBlue, 0));
+        EXPECT_EQ(backend().getCounters().twoTexturePixels, 0.0);
+    }
 }
 
-TEST_F(Gles2DrawTest, TwoPicturesFadingOverTheSceneDrawInOnePass)
+TEST_F(Gles2DrawTest, TwoPicturesFadingOverTheSceneGiveTheBlendInOnePassOrTwo)
 {
     // Bands of two scenery sets in their cross-fade: both blended, one over the other, over what
-    // is drawn before them. The upper band is the taller: its rows above the lower one's are in the
-    // same pass.
+    // is drawn before them. The upper band is the taller: in one pass, its rows above the lower
+    // one's are in the pair's pass.
     scene()->addChild(LayerColor::create(kGreen, kWidth, kHeight));
     Sprite* lower = addSprite(scene(), solidTexture(200, 200, kRed), Vec2(100, 100));
     Sprite* upper = addSprite(scene(), solidTexture(200, 260, kBlue), Vec2(100, 130));
     lower->setOpacity(128);
     upper->setOpacity(64);
-    drawFrame();
-    EXPECT_EQ(backend().getCounters().drawCalls, 2) << "the backdrop, then the pair";
-    // c = red * 128/255 + green * 127/255, then blue * 64/255 + c * 191/255
-    EXPECT_TRUE(near(pixel(100, 100), Color4B(99, 96, 91, 255), 2));
-    // blue * 64/255 + green * 191/255
-    EXPECT_TRUE(near(pixel(100, 230), Color4B(28, 160, 103, 255), 2)) << "the upper band alone";
-    EXPECT_TRUE(near(pixel(250, 300), kGreen, 0)) << "outside the pair";
+    for (const bool onePass : {true, false}) {
+        SCOPED_TRACE(onePass ? "one pass of two pictures" : "two passes of one");
+        backend().setDrawsPairsInOnePass(onePass);
+        drawFrame();
+        EXPECT_EQ(backend().getCounters().drawCalls, onePass ? 2 : 3) << "the backdrop, then the pair";
+        // c = red * 128/255 + green * 127/255, then blue * 64/255 + c * 191/255
+        EXPECT_TRUE(near(pixel(100, 100), Color4B(99, 96, 91, 255), 2));
+        // blue * 64/255 + green * 191/255
+        EXPECT_TRUE(near(pixel(100, 230), Color4B(28, 160, 103, 255), 2)) << "the upper band alone";
+        EXPECT_TRUE(near(pixel(250, 300), kGreen, 0)) << "outside the pair";
 
-    // The second frame first has the driver build the pair's program (drawn clipped to nothing),
-    // then draws the same picture from a state it sets up again.
-    const std::vector<uint8_t> first = readPixels(0, 0, kWidth, kHeight);
-    drawFrame();
-    EXPECT_EQ(readPixels(0, 0, kWidth, kHeight), first);
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        // In one pass, the second frame first has the driver build the pair's program (drawn
+        // clipped to nothing), then draws the same picture from a state it sets up again.
+        const std::vector<uint8_t> first = readPixels(0, 0, kWidth, kHeight);
+        drawFrame();
+        EXPECT_EQ(readPixels(0, 0, kWidth, kHeight), first);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
 }
 
 TEST_F(Gles2DrawTest, ProgramThatDoesNotCompileIsLoggedOnceAndFallsBack)

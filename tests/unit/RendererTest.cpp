@@ -584,6 +584,66 @@ TEST_F(RendererTest, ARoundingOverlapWithNoPixelInItDoesNotKeepBatchesApart)
     }
 }
 
+// What a drawing backend gets of a quad that reaches past the 320 x 480 screen: the part on it,
+// with texture coordinates that show the same texels there; anything else as it came.
+TEST_F(RendererTest, AQuadReachingPastTheScreenIsCutToItForABackendThatDrawsPixels)
+{
+    using Quad = std::array<Vertex, 4>;
+    const Color4B white(255, 255, 255, 255);
+    const Color4B red(255, 0, 0, 255);
+    // Corners bottom-left, bottom-right, top-left, top-right at x0..x1, y0..y1.
+    const auto box = [](float x0, float y0, float x1, float y1, Color4B top, std::array<float, 8> uv) {
+        return Quad{Vertex{x0, y0, top, uv[0], uv[1]}, Vertex{x1, y0, top, uv[2], uv[3]},
+                    Vertex{x0, y1, top, uv[4], uv[5]}, Vertex{x1, y1, top, uv[6], uv[7]}};
+    };
+    const auto upright = [&](float x0, float y0, float x1, float y1, std::array<float, 8> uv) {
+        return box(x0, y0, x1, y1, white, uv);
+    };
+    struct Case {
+        const char* what;
+        Quad given;
+        bool drawing;
+        Quad expected;
+    };
+    const Quad turned{Vertex{160, -40, white, 0, 1}, Vertex{240, 40, white, 1, 1}, Vertex{80, 40, white, 0, 0},
+                      Vertex{160, 120, white, 1, 0}};
+    Quad twoColours = upright(-40, -20, 120, 80, {0, 1, 1, 1, 0, 0, 1, 0});
+    twoColours[2].color = twoColours[3].color = red;
+    const Case cases[] = {
+        {"past the left and the bottom", upright(-40, -20, 120, 80, {0, 1, 1, 1, 0, 0, 1, 0}), true,
+         upright(0, 0, 120, 80, {0.25f, 0.8f, 1, 0.8f, 0.25f, 0, 1, 0})},
+        {"past the right and the top", upright(200, 400, 400, 560, {0, 1, 1, 1, 0, 0, 1, 0}), true,
+         upright(200, 400, 320, 480, {0, 1, 0.6f, 1, 0, 0.5f, 0.6f, 0.5f})},
+        {"mirrored: u runs backwards", upright(-40, -20, 120, 80, {1, 1, 0, 1, 1, 0, 0, 0}), true,
+         upright(0, 0, 120, 80, {0.75f, 0.8f, 0, 0.8f, 0.75f, 0, 0, 0})},
+        {"a frame turned in its atlas: u runs up", upright(-40, -20, 120, 80, {0, 0, 0, 1, 1, 0, 1, 1}), true,
+         upright(0, 0, 120, 80, {0.2f, 0.25f, 0.2f, 1, 1, 0.25f, 1, 1})},
+        {"colours running across it", twoColours, true, twoColours},
+        {"turned on the screen", turned, true, turned},
+        {"a backend that draws no pixels", upright(-40, -20, 120, 80, {0, 1, 1, 1, 0, 0, 1, 0}), false,
+         upright(-40, -20, 120, 80, {0, 1, 1, 1, 0, 0, 1, 0})},
+    };
+    NullRenderBackend headless;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        renderer_.setBackend(c.drawing ? static_cast<RenderBackend*>(&backend_) : &headless);
+        renderer_.beginFrame(kDesign);
+        renderer_.addQuad(atlas_, nullptr, BlendFunc::ALPHA_PREMULTIPLIED, c.given.data());
+        renderer_.endFrame();
+        ASSERT_EQ(renderer_.getVertices().size(), 4u);
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            const Vertex& got = renderer_.getVertices()[static_cast<std::size_t>(i)];
+            const Vertex& want = c.expected[static_cast<std::size_t>(i)];
+            EXPECT_FLOAT_EQ(got.x, want.x);
+            EXPECT_FLOAT_EQ(got.y, want.y);
+            EXPECT_FLOAT_EQ(got.u, want.u);
+            EXPECT_FLOAT_EQ(got.v, want.v);
+            EXPECT_EQ(got.color, want.color);
+        }
+    }
+}
+
 // A picture of half the screen that maps texels to pixels keeps a batch of its own, which takes
 // only such quads; smaller ones join any batch and leave it exact only if all its quads are.
 TEST_F(RendererTest, OnlyLargePixelExactQuadsKeepApartFromTheirTexturesBatch)

@@ -1,11 +1,13 @@
 #include "engine/render/backends/gles2/Gles2RenderBackend.h"
 
 #include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
 #include <stb_image_write.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -81,6 +83,28 @@ double clippedArea(const Vertex* q, const Size& design)
     return area * (seenW * seenH) / boxArea;
 }
 
+bool hasExtension(const char* extensions, const char* name)
+{
+    if (!extensions) return false;
+    const std::size_t length = std::strlen(name);
+    for (const char* at = std::strstr(extensions, name); at; at = std::strstr(at + 1, name)) {
+        const bool starts = at == extensions || at[-1] == ' ';
+        if (starts && (at[length] == ' ' || at[length] == '\0')) return true;
+    }
+    return false;
+}
+
+// Red and blue swapped, four bytes a pixel.
+void copyBlueFirst(const uint8_t* rgba, std::size_t pixels, uint8_t* out)
+{
+    for (std::size_t i = 0; i < pixels * 4; i += 4) {
+        out[i] = rgba[i + 2];
+        out[i + 1] = rgba[i + 1];
+        out[i + 2] = rgba[i];
+        out[i + 3] = rgba[i + 3];
+    }
+}
+
 GLProgram* defaultProgram(const DrawItem& item)
 {
     return GLProgram::getBuiltin(item.texture ? GLProgram::SHADER_POSITION_TEXTURE_COLOR
@@ -116,6 +140,14 @@ Gles2RenderBackend::Gles2RenderBackend(GLView* view)
                              GLProgram::SHADER_POSITION_U_COLOR}) {
         programs_->get(GLProgram::getBuiltin(name));
     }
+    // Mesa's software rasteriser draws an axis-aligned quad of one blue-first texture (its window's
+    // order) with at most multiplies in the shader on an 8-bit span path, three times as fast as
+    // its general one: a cross-fade pays as two such passes, and red-first textures would not.
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const bool llvmpipe = renderer && std::strstr(renderer, "llvmpipe");
+    pairsInOnePass_ = !llvmpipe;
+    blueFirst_ = llvmpipe && hasExtension(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)),
+                                          "GL_EXT_texture_format_BGRA8888");
     gActiveBackend = this;
     Texture2D::setBackendDeleter(&Gles2RenderBackend::deleteTexture);
 }
@@ -145,7 +177,7 @@ void Gles2RenderBackend::execute(const Renderer& frame)
     counters_.blendedPixels = 0.0;
     counters_.opaquePixels = 0.0;
     counters_.twoTexturePixels = 0.0;
-    if (frameNumber_ == kPrimeFrame) primeCrossFadeProgram();
+    if (frameNumber_ == kPrimeFrame && pairsInOnePass_) primeCrossFadeProgram();
     prepareFrame(frame);
     for (const DrawItem& item : frame.getDrawItems()) {
         switch (item.kind) {
@@ -206,7 +238,8 @@ void Gles2RenderBackend::primeCrossFadeProgram()
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    const GLenum format = blueFirst_ ? GL_BGRA_EXT : GL_RGBA;
+    glTexImage2D(GL_TEXTURE_2D, 0, format, kSide, kSide, 0, format, GL_UNSIGNED_BYTE, texels.data());
     glUseProgram(linked->handle);
     bound_->linked = linked;
     const std::vector<Vertex> quad(kVerticesPerQuad);
@@ -434,8 +467,14 @@ uint32_t Gles2RenderBackend::uploadTexture(const Texture2D& texture)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     nearest_[handle] = false;
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texture.getPixelsWide(), texture.getPixelsHigh(), 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, pixels.data());
+    if (blueFirst_) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_BGRA_EXT, texture.getPixelsWide(), texture.getPixelsHigh(), 0, GL_BGRA_EXT,
+                     GL_UNSIGNED_BYTE, nullptr);
+        uploadRows(0, 0, texture.getPixelsWide(), texture.getPixelsHigh(), pixels.data());
+    } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texture.getPixelsWide(), texture.getPixelsHigh(), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, pixels.data());
+    }
     trackTexture(handle, static_cast<uint64_t>(texture.getPixelsWide()) * texture.getPixelsHigh() * 4);
     lastDrawn_[handle] = frameNumber_;
     target.backendHandle = handle;
@@ -452,11 +491,28 @@ void Gles2RenderBackend::uploadRegions(Texture2D& texture)
     bound_->texture = texture.backendHandle;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     for (const Texture2D::Region& region : texture.getPendingRegions()) {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, region.x, region.y, region.width, region.height, GL_RGBA, GL_UNSIGNED_BYTE,
-                        region.rgba.data());
+        uploadRows(region.x, region.y, region.width, region.height, region.rgba.data());
         counters_.uploadedBytes += region.rgba.size();
     }
     texture.regionsUploaded();
+}
+
+void Gles2RenderBackend::uploadRows(int x, int y, int width, int height, const uint8_t* rgba)
+{
+    if (!blueFirst_) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        return;
+    }
+    // In bands, so that no second copy of a whole atlas is ever made.
+    constexpr int kBandRows = 32;
+    const std::size_t rowPixels = static_cast<std::size_t>(width);
+    rowScratch_.resize(rowPixels * 4 * static_cast<std::size_t>(std::min(height, kBandRows)));
+    for (int row = 0; row < height; row += kBandRows) {
+        const int rows = std::min(kBandRows, height - row);
+        copyBlueFirst(rgba + static_cast<std::size_t>(row) * rowPixels * 4, rowPixels * static_cast<std::size_t>(rows),
+                      rowScratch_.data());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, x, y + row, width, rows, GL_BGRA_EXT, GL_UNSIGNED_BYTE, rowScratch_.data());
+    }
 }
 
 bool Gles2RenderBackend::holds(const Texture2D& texture) const

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/render/Renderer.h"
 
@@ -48,6 +49,13 @@ public:
     /// Pixels of the viewport, the unit "screens" of blended area are counted in.
     double getViewportPixels() const;
     bool getPixelGrid(Vec2& origin, Vec2& scale) const override;
+    /// One pass of two samples on GPUs; two passes of one under Mesa's llvmpipe, whose fast span
+    /// path takes one texture only (a cross-fade frame: 5 ms rather than 8 at 640 x 960).
+    bool drawsPairsInOnePass() const override { return pairsInOnePass_; }
+    /// For tests of either way on one driver.
+    void setDrawsPairsInOnePass(bool one) { pairsInOnePass_ = one; }
+    /// Textures go up blue-first where that is the driver's fast way (llvmpipe, like its window).
+    bool uploadsBlueFirst() const { return blueFirst_; }
 
 private:
     struct BoundState;
@@ -81,6 +89,8 @@ private:
     /// Copies a texture's pending regions into its GPU copy.
     void uploadRegions(class Texture2D& texture);
     static void deleteTexture(uint32_t handle);
+    /// glTexSubImage2D of RGBA rows, turned blue-first on the way when the textures are.
+    void uploadRows(int x, int y, int width, int height, const uint8_t* rgba);
 
     GLView* view_;
     std::unique_ptr<Gles2Programs> programs_;
@@ -97,6 +107,9 @@ private:
     std::unique_ptr<BoundState> bound_;
     int drawCalls_ = 0;
     int vertices_ = 0;
+    bool pairsInOnePass_ = true;
+    bool blueFirst_ = false;
+    std::vector<uint8_t> rowScratch_;  // a band of rows turned blue-first; small, kept for its capacity
 };
 
 }  // namespace engine
