@@ -174,8 +174,8 @@ void TitleLayer::addLargeButtons()
     auto* start = makeButton("title_btn_start.png", kTagStartButton, scale,
                              [this](engine::Ref* sender) { startTouched(sender); });
 
-    // The more-apps button is a picture of its own, outside the atlas; its normal image also
-    // stands for the disabled state.
+    // The more-apps button is a picture file of its own, drawn from the title atlas where it is
+    // packed too (so it batches with the rest); its normal image also stands for the disabled state.
     engine::MenuItemSprite* moreApps = nullptr;
     auto* moreNormal = engine::Sprite::create("title_btn_moreapps.png");
     auto* morePressed = engine::Sprite::create("title_btn_moreapps.png");

@@ -145,6 +145,37 @@ TEST_F(Gles2DrawTest, PositiveRotationTurnsClockwise)
     EXPECT_TRUE(near(pixel(160, 250), kRed)) << "above the centre";
 }
 
+// Each texel of a picture of odd size reaches its pixel with its own colour, whichever order the
+// backend sends the channels in (blue-first under llvmpipe), and so do glyphs written into it later.
+TEST_F(Gles2DrawTest, AnOddSizedPictureKeepsEveryTexelsColour)
+{
+    constexpr int kSide = 3;
+    const auto colourOf = [](int texel) {
+        return Color4B(static_cast<uint8_t>(20 + texel * 25), static_cast<uint8_t>(200 - texel * 20),
+                       static_cast<uint8_t>(texel * 7), 255);
+    };
+    std::vector<uint8_t> rgba;
+    for (int texel = 0; texel < kSide * kSide; ++texel) {
+        const Color4B c = colourOf(texel);
+        rgba.insert(rgba.end(), {c.r, c.g, c.b, c.a});
+    }
+    Texture2D* picture = Texture2D::createWithPixels(kSide, kSide, std::move(rgba), "odd picture");
+    ASSERT_NE(picture, nullptr);
+    addSprite(scene(), picture, Vec2(101.5f, 101.5f));  // centred: texels on pixels 100 to 102
+    drawFrame();
+    // Texel rows run down from the top, pixel rows up from the bottom.
+    for (int texel = 0; texel < kSide * kSide; ++texel) {
+        SCOPED_TRACE(texel);
+        EXPECT_TRUE(near(pixel(100 + texel % kSide, 102 - texel / kSide), colourOf(texel), 0));
+    }
+
+    // A region written after the upload goes up the same way: one texel, the odd one out.
+    ASSERT_TRUE(picture->updateRegion(Texture2D::Region{1, 1, 1, 1, {255, 255, 255, 255}}));
+    drawFrame();
+    EXPECT_TRUE(near(pixel(101, 101), kWhite, 0));
+    EXPECT_TRUE(near(pixel(102, 101), colourOf(5), 0));
+}
+
 TEST_F(Gles2DrawTest, HigherZDrawsOnTopAndOpacityBlends)
 {
     Sprite* red = addSprite(scene(), solidTexture(40, 40, kRed), Vec2(100, 100), 1);
