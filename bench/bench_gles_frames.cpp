@@ -43,6 +43,7 @@ Figures gSprites;
 Figures gRide;
 double gStartupMs = 0.0;
 uint64_t gDecodedBeforeFirstFrame = 0;
+std::string gDriver;  // the GL renderer of the ride and how the backend draws on it
 
 /// What the GLES2 backend's counters saw over the frames of one screen.
 struct ScreenFigures {
@@ -266,6 +267,10 @@ void BM_GlesGameRide(benchmark::State& state)
     }
     if (log) std::fclose(log);
     gRide = {stage.backend().getDrawCallsLastFrame(), stage.backend().getVerticesLastFrame()};
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    gDriver = std::string(renderer ? renderer : "unknown") +
+              (stage.backend().uploadsBlueFirst() ? "; textures blue-first" : "; textures red-first") +
+              (stage.backend().drawsPairsInOnePass() ? "; a cross-fade's pairs in one pass" : "; a pass a picture");
     state.counters["draw_calls"] = gRide.drawCalls;
     state.counters["vertices"] = gRide.vertices;
 }
@@ -290,6 +295,7 @@ int main(int argc, char** argv)
     std::printf("500 sprites: vertices per frame: %d\n", gSprites.vertices);
     std::printf("draw calls per frame: %d\n", gSprites.drawCalls);
     std::printf("riding frames measured: %d, title frames: %d\n", gRiding.frames, gTitle.frames);
+    std::printf("ride drawn by: %s\n", gDriver.c_str());
     std::printf("blended screens per frame: %.2f (most in one frame %.2f; title %.2f)\n", gRiding.meanBlendedScreens(),
                 gRiding.maxBlendedScreens, gTitle.meanBlendedScreens());
     std::printf("draw calls per ride frame: %d (most in one frame %d)\n", gRiding.medianDrawCalls(),
