@@ -161,6 +161,7 @@ TEST_F(Gles2DrawTest, AnOddSizedPictureKeepsEveryTexelsColour)
     }
     Texture2D* picture = Texture2D::createWithPixels(kSide, kSide, std::move(rgba), "odd picture");
     ASSERT_NE(picture, nullptr);
+    picture->setDropPixelsAfterUpload(true);            // so that a later region goes up on its own
     addSprite(scene(), picture, Vec2(101.5f, 101.5f));  // centred: texels on pixels 100 to 102
     drawFrame();
     // Texel rows run down from the top, pixel rows up from the bottom.
@@ -170,9 +171,12 @@ TEST_F(Gles2DrawTest, AnOddSizedPictureKeepsEveryTexelsColour)
     }
 
     // A region written after the upload goes up the same way: one texel, the odd one out.
-    ASSERT_TRUE(picture->updateRegion(Texture2D::Region{1, 1, 1, 1, {255, 255, 255, 255}}));
+    const Color4B orange(230, 120, 10, 255);
+    ASSERT_TRUE(picture->updateRegion(Texture2D::Region{1, 1, 1, 1, {orange.r, orange.g, orange.b, orange.a}}));
+    const uint64_t uploaded = backend().getCounters().uploadedBytes;
     drawFrame();
-    EXPECT_TRUE(near(pixel(101, 101), kWhite, 0));
+    EXPECT_EQ(backend().getCounters().uploadedBytes - uploaded, 4u) << "the region alone";
+    EXPECT_TRUE(near(pixel(101, 101), orange, 0));
     EXPECT_TRUE(near(pixel(102, 101), colourOf(5), 0));
 }
 
