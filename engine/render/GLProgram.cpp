@@ -10,7 +10,15 @@ uint32_t gNextProgramId = 1;
 
 // Fragment shaders ask for full precision where there is any: texture coordinates into a 2048
 // texel atlas need more than mediump's 11 bits, and Mesa's software rasteriser runs mediump as
-// 16-bit floats, whose conversions keep a quad off its fast 8-bit path.
+// 16-bit floats, whose conversions keep a quad off its fast 8-bit path. A macro, so that the
+// shaders below are one string literal each.
+#define ROLVENA_FRAGMENT_PRECISION        \
+    "#ifdef GL_FRAGMENT_PRECISION_HIGH\n" \
+    "precision highp float;\n"            \
+    "precision highp sampler2D;\n"        \
+    "#else\n"                             \
+    "precision mediump float;\n"          \
+    "#endif\n"
 
 constexpr const char* kTextureColorVertex = R"(
 attribute vec4 a_position;
@@ -27,13 +35,7 @@ void main()
 }
 )";
 
-constexpr const char* kTextureColorFragment = R"(
-#ifdef GL_FRAGMENT_PRECISION_HIGH
-precision highp float;
-precision highp sampler2D;
-#else
-precision mediump float;
-#endif
+constexpr const char* kTextureColorFragment = ROLVENA_FRAGMENT_PRECISION R"(
 uniform sampler2D u_texture;
 varying vec4 v_color;
 varying vec2 v_texCoord;
@@ -65,13 +67,7 @@ void main()
 )";
 
 // What drawing the lower picture and then blending the upper over it (ONE, ONE_MINUS_SRC_ALPHA) gives.
-constexpr const char* kTextureOverFragment = R"(
-#ifdef GL_FRAGMENT_PRECISION_HIGH
-precision highp float;
-precision highp sampler2D;
-#else
-precision mediump float;
-#endif
+constexpr const char* kTextureOverFragment = ROLVENA_FRAGMENT_PRECISION R"(
 uniform sampler2D u_texture;
 uniform sampler2D u_overTexture;
 varying vec4 v_color;
@@ -98,13 +94,7 @@ void main()
 }
 )";
 
-constexpr const char* kColorFragment = R"(
-#ifdef GL_FRAGMENT_PRECISION_HIGH
-precision highp float;
-precision highp sampler2D;
-#else
-precision mediump float;
-#endif
+constexpr const char* kColorFragment = ROLVENA_FRAGMENT_PRECISION R"(
 varying vec4 v_color;
 void main()
 {
@@ -122,19 +112,15 @@ void main()
 )";
 
 // u_color is expected premultiplied, like every other colour in the engine.
-constexpr const char* kUniformColorFragment = R"(
-#ifdef GL_FRAGMENT_PRECISION_HIGH
-precision highp float;
-precision highp sampler2D;
-#else
-precision mediump float;
-#endif
+constexpr const char* kUniformColorFragment = ROLVENA_FRAGMENT_PRECISION R"(
 uniform vec4 u_color;
 void main()
 {
     gl_FragColor = u_color;
 }
 )";
+
+#undef ROLVENA_FRAGMENT_PRECISION
 
 GLProgram* makeBuiltin(const char* vertex, const char* fragment)
 {

@@ -27,9 +27,11 @@ bool axisAligned(const Vertex* q)
     return q[0].y == q[1].y && q[2].y == q[3].y && q[0].x == q[2].x && q[1].x == q[3].x;
 }
 
+// Exact at both ends and between equal ends: a corner cut at itself keeps its own coordinates, and
+// a quad stays a rectangle in the texture, which a rasteriser may check to the bit.
 float lerpTo(float from, float to, float t)
 {
-    return from + (to - from) * t;
+    return t == 1.0f ? to : from + (to - from) * t;
 }
 
 // The box around a quad's corners.
@@ -73,16 +75,13 @@ bool cutToScreen(const Vertex* q, float width, float height, Vertex out[4])
 {
     if (!axisAligned(q) || q[0].x == q[1].x || q[0].y == q[2].y) return false;
     if (!(q[1].color == q[0].color && q[2].color == q[0].color && q[3].color == q[0].color)) return false;
-    // Exact at both ends and between equal ends: corners that stay keep their coordinates, and the
-    // quad stays a rectangle in the texture, which a rasteriser may check to the bit.
-    const auto mix = [](float a, float b, float t) { return t == 1.0f ? b : a + (b - a) * t; };
     for (int i = 0; i < 4; ++i) {
         const float x = std::clamp(q[i].x, 0.0f, width);
         const float y = std::clamp(q[i].y, 0.0f, height);
         const float s = (x - q[0].x) / (q[1].x - q[0].x);
         const float t = (y - q[0].y) / (q[2].y - q[0].y);
-        out[i] = Vertex{x, y, q[0].color, mix(mix(q[0].u, q[1].u, s), mix(q[2].u, q[3].u, s), t),
-                        mix(mix(q[0].v, q[1].v, s), mix(q[2].v, q[3].v, s), t)};
+        out[i] = Vertex{x, y, q[0].color, lerpTo(lerpTo(q[0].u, q[1].u, s), lerpTo(q[2].u, q[3].u, s), t),
+                        lerpTo(lerpTo(q[0].v, q[1].v, s), lerpTo(q[2].v, q[3].v, s), t)};
     }
     return true;
 }
@@ -413,8 +412,6 @@ bool liesOver(const DrawItem& above, const DrawItem& below, const Vertex* vertic
 void sliceQuad(const Vertex* q, float from, float to, Vertex out[4])
 {
     const auto at = [](const Vertex& low, const Vertex& high, float y) {
-        // At a corner, the corner's own coordinates: the lerp could miss them by a bit.
-        if (y == high.y) return Vertex{low.x, y, low.color, high.u, high.v};
         const float t = (y - low.y) / (high.y - low.y);
         return Vertex{low.x, y, low.color, lerpTo(low.u, high.u, t), lerpTo(low.v, high.v, t)};
     };
