@@ -85,6 +85,21 @@ bool cutToScreen(const Vertex* q, float width, float height, Vertex out[4])
     }
     return true;
 }
+
+// Moves the corners of an axis-aligned quad that lie under `line` up to it, along the quad's
+// sides: the same texture coordinates at every pixel still drawn.
+void raiseTo(Vertex* quad, float line)
+{
+    for (int corner = 0; corner < 4; ++corner) {
+        Vertex& low = quad[corner];
+        const Vertex& high = quad[corner ^ 2];
+        if (low.y >= line) continue;
+        const float t = (line - low.y) / (high.y - low.y);
+        low.u = lerpTo(low.u, high.u, t);
+        low.v = lerpTo(low.v, high.v, t);
+        low.y = line;
+    }
+}
 }  // namespace
 
 const BlendFunc BlendFunc::ALPHA_PREMULTIPLIED{kGlOne, kGlOneMinusSrcAlpha};
@@ -101,6 +116,7 @@ void Renderer::beginFrame(const Size& designSize)
     primitives_.clear();
     projection_ = Mat4::orthographic(0.0f, designSize.width, 0.0f, designSize.height);
     screen_ = designSize;
+    clearColour_ = Color4B::BLACK;
     drawing_ = wantsPixels();
     grid_.known = drawing_ && backend_->getPixelGrid(grid_.origin, grid_.scale);
 }
@@ -282,12 +298,51 @@ float Renderer::coveredAbove(const DrawItem& item, float line) const
     }
 }
 
+bool Renderer::clearUnder(std::size_t lowest, float top)
+{
+    // Nothing else may be drawn under the line: a custom command could draw anywhere, and a
+    // turned quad is not cut at the covered line.
+    for (std::size_t i = 0; i < lowest; ++i) {
+        const DrawItem& item = items_[i];
+        if (item.kind != DrawItem::Kind::Quads) return false;
+        const Vertex* quad = vertices_.data() + static_cast<std::size_t>(item.firstQuad) * 4;
+        for (uint32_t q = 0; q < item.quadCount; ++q, quad += 4) {
+            if (quad[0].x != kDropped && boundsOf(quad).bottom < top) return false;
+        }
+    }
+    DrawItem& item = items_[lowest];
+    if (item.texture || item.program != defaultProgram(false)) return false;
+    Vertex* const first = vertices_.data() + static_cast<std::size_t>(item.firstQuad) * 4;
+    const Color4B* colour = nullptr;
+    for (const Vertex* quad = first; quad != first + static_cast<std::size_t>(item.quadCount) * 4; quad += 4) {
+        if (boundsOf(quad).bottom >= top) continue;
+        const Color4B& c = quad[0].color;
+        if (!axisAligned(quad) || c.a != 255 || (colour && !(c == *colour))) return false;
+        if (!(quad[1].color == c && quad[2].color == c && quad[3].color == c)) return false;
+        colour = &c;
+    }
+    if (!colour) return false;
+    clearColour_ = *colour;
+    for (Vertex* quad = first; quad != first + static_cast<std::size_t>(item.quadCount) * 4; quad += 4) {
+        const QuadRect box = boundsOf(quad);
+        if (box.bottom >= top) continue;
+        if (box.top <= top) {
+            quad[0].x = quad[1].x = quad[2].x = quad[3].x = kDropped;
+        } else {
+            raiseTo(quad, top);
+        }
+    }
+    return true;
+}
+
 bool Renderer::dropCovered()
 {
     // From the last batch back: what the opaque batches after a batch cover from the bottom edge
     // of the screen up (the earth, the hills' opaque rows standing on it) is left out of it.
     bool changed = false;
     float band = 0.0f;
+    std::size_t lowest = items_.size();  // the batch that covers the bottom rows, when one does
+    float lowestTop = 0.0f;
     for (std::size_t i = items_.size(); i-- > 0;) {
         DrawItem& item = items_[i];
         if (item.kind != DrawItem::Kind::Quads) continue;
@@ -301,22 +356,18 @@ bool Renderer::dropCovered()
                     quad[0].x = quad[1].x = quad[2].x = quad[3].x = kDropped;
                     continue;
                 }
-                if (!axisAligned(quad)) continue;
-                // Moves the corners under the band up to it, along the quad's sides: the same
-                // texture coordinates at every pixel still drawn.
-                for (int corner = 0; corner < 4; ++corner) {
-                    Vertex& low = quad[corner];
-                    const Vertex& high = quad[corner ^ 2];
-                    if (low.y >= band) continue;
-                    const float t = (band - low.y) / (high.y - low.y);
-                    low.u = lerpTo(low.u, high.u, t);
-                    low.v = lerpTo(low.v, high.v, t);
-                    low.y = band;
-                }
+                if (axisAligned(quad)) raiseTo(quad, band);
             }
         }
-        if (item.blend == BlendFunc::DISABLED) band = coveredAbove(item, band);
+        if (item.blend != BlendFunc::DISABLED) continue;
+        const float below = band;
+        band = coveredAbove(item, band);
+        if (below == 0.0f && band > 0.0f) {
+            lowest = i;
+            lowestTop = band;
+        }
     }
+    if (band >= screen_.height && lowest < items_.size() && clearUnder(lowest, lowestTop)) changed = true;
     if (!changed) return false;
     // Compacts the list: dropped quads and batches left empty go.
     std::size_t kept = 0;

@@ -133,6 +133,10 @@ public:
     const std::vector<CustomCommand>& getCustomCommands() const { return customs_; }
     const std::vector<PrimitiveCommand>& getPrimitiveCommands() const { return primitives_; }
     const Mat4& getProjection() const { return projection_; }
+    /// What the screen is cleared to before the frame is drawn: black, or, where opaque layers
+    /// cover the whole screen, the colour of the lowest one's bottom rows when those are of one
+    /// colour (the earth), which are then left out of the draw list.
+    const Color4B& getClearColour() const { return clearColour_; }
     std::size_t getBatchCount() const { return items_.size(); }
     std::size_t getQuadCount() const { return vertices_.size() / 4; }
 
@@ -154,6 +158,11 @@ private:
     /// are cut at its top (the sky and hills behind the earth, everything behind a closed curtain).
     /// True when anything was.
     bool dropCovered();
+    /// Leaves out the rows under `top` of the opaque batch at `lowest`, which covers them across
+    /// the screen, and clears to their colour instead, when they are of one colour and nothing
+    /// else is drawn there. Only for a frame whose every pixel some opaque batch covers: no other
+    /// pixel shows the clear colour. True when it did.
+    bool clearUnder(std::size_t lowest, float top);
     /// Moves batches into an earlier one of their kind where what kept them apart was covered.
     void joinUncovered();
     /// Untextured colour batches next to a batch whose texture has a white patch draw from that
@@ -175,6 +184,7 @@ private:
     Size screen_;           // design points: quads wholly outside are dropped
     bool drawing_ = false;  // the backend draws pixels: worth the finer joins and covering
     PixelGrid grid_;
+    Color4B clearColour_{0, 0, 0, 255};
     std::vector<DrawItem> items_;
     std::vector<DrawItem> fusedItems_;      // kept between frames for its capacity
     std::vector<std::size_t> joinTargets_;  // scratch of joinUncovered, likewise

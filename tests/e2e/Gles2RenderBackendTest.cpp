@@ -218,6 +218,48 @@ TEST_F(Gles2DrawTest, ColourLayerFillsItsRectangleAndBlendsPremultiplied)
     EXPECT_EQ(countOff(Rect(200, 300, 100, 100), Color4B(127, 127, 255, 255)), 0);
 }
 
+// The earth under a screen covered by opaque layers is the clear colour, not drawn; what is drawn
+// over it blends as before. Seen through a faded sky, the clear is black again.
+TEST_F(Gles2DrawTest, TheEarthUnderAnOpaqueSkyIsClearedNotDrawn)
+{
+    const Color4B earth(129, 67, 0, 255);
+    // From a file, whose opacity is known once decoded; taller than the screen, as the game's are:
+    // a picture's edge rows are blended.
+    constexpr int kSkyHeight = kHeight + 20;
+    std::vector<uint8_t> rgba(static_cast<std::size_t>(kWidth) * kSkyHeight * 4);
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        rgba[i] = kBlue.r;
+        rgba[i + 1] = kBlue.g;
+        rgba[i + 2] = kBlue.b;
+        rgba[i + 3] = 255;
+    }
+    const std::string file = scratchDir() + "sky.png";
+    ASSERT_TRUE(Image::savePNG(file, kWidth, kSkyHeight, rgba.data()));
+    Texture2D* texture = TextureCache::getInstance()->addImage(file);
+    ASSERT_NE(texture, nullptr);
+    Sprite* sky = addSprite(scene(), texture, Vec2(kWidth / 2.0f, kHeight / 2.0f));
+    scene()->addChild(LayerColor::create(earth, kWidth, 40));
+    Sprite* ghost = addSprite(scene(), solidTexture(20, 20, kWhite), Vec2(100, 20));
+    ghost->setOpacity(128);
+    const Renderer& renderer = *Director::getInstance()->getRenderer();
+
+    drawFrame();  // decodes the sky
+    drawFrame();
+    EXPECT_EQ(renderer.getClearColour(), earth);
+    EXPECT_EQ(countOff(Rect(120, 0, 200, 40), earth, 0), 0) << "the clear colour is the earth's, exactly";
+    // Half of white over the earth: 128 + (1 - 128/255) of each channel.
+    EXPECT_TRUE(near(pixel(100, 20), Color4B(192, 161, 128, 255)));
+    EXPECT_EQ(countOff(Rect(0, 40, kWidth, kHeight - 40), kBlue, 0), 0);
+
+    sky->setOpacity(128);
+    drawFrame();
+    EXPECT_EQ(renderer.getClearColour(), kBlack);
+    EXPECT_EQ(countOff(Rect(120, 0, 200, 40), earth, 0), 0) << "the earth drawn";
+    EXPECT_TRUE(near(pixel(100, 20), Color4B(192, 161, 128, 255)));
+    EXPECT_TRUE(near(pixel(160, 300), Color4B(10, 20, 115, 255))) << "half of the sky over black";
+    TextureCache::getInstance()->removeTexture(texture);
+}
+
 // Labels draw from the shared glyph atlas: glyphs added after its upload reach the GPU copy, and
 // a new backend (a lost context) gets the text again.
 TEST_F(Gles2DrawTest, LabelDrawsTextInsideItsBox)
@@ -606,7 +648,7 @@ TEST_F(Gles2DrawTest, TwoPicturesFadingOverTheSceneGiveTheBlendInOnePassOrTwo)
         SCOPED_TRACE(onePass ? "one pass of two pictures" : "two passes of one");
         backend().setDrawsPairsInOnePass(onePass);
         drawFrame();
-        EXPECT_EQ(backend().getCounters().drawCalls, onePass ? 2 : 3) << "the backdrop, then the pair";
+        EXPECT_EQ(backend().getCounters().drawCalls, onePass ? 1 : 2) << "the pair over the backdrop, a clear";
         // c = red * 128/255 + green * 127/255, then blue * 64/255 + c * 191/255
         EXPECT_TRUE(near(pixel(100, 100), Color4B(99, 96, 91, 255), 2));
         // blue * 64/255 + green * 191/255

@@ -394,6 +394,77 @@ TEST_F(RendererTest, ColourFillsJoinTheBatchNextToThemThroughItsWhitePatch)
     }
 }
 
+// Where opaque layers cover the whole screen, no pixel shows the clear colour: it takes the colour
+// of the earth under the earth's lowest top, and those rows are not drawn.
+TEST_F(RendererTest, TheEarthUnderAScreenCoveredOpaquelyIsTheClearColour)
+{
+    enum class Change { None, SkyBlended, SkyShort, TwoColours, EarthPicture, TurnedQuadUnder, CustomUnder, Headless };
+    struct Case {
+        const char* name;
+        Change change;
+    };
+    const Case cases[] = {
+        {"the sky and the earth cover the screen", Change::None},
+        {"the sky is blended (a cross-fade)", Change::SkyBlended},
+        {"the sky stops short of the top", Change::SkyShort},
+        {"the earth in two colours", Change::TwoColours},
+        {"the earth is a picture", Change::EarthPicture},
+        {"a turned quad reaches under the earth's top", Change::TurnedQuadUnder},
+        {"a custom command before the earth", Change::CustomUnder},
+        {"no pixels drawn", Change::Headless},
+    };
+    const Color4B earth(129, 67, 0, 255);
+    const Color4B white(255, 255, 255, 255);
+    const auto quad = [](float bottom, float top, float left, float right, const Color4B& c) {
+        return std::array<Vertex, 4>{Vertex{left, bottom, c, 0.0f, 1.0f}, Vertex{right, bottom, c, 1.0f, 1.0f},
+                                     Vertex{left, top, c, 0.0f, 0.0f}, Vertex{right, top, c, 1.0f, 0.0f}};
+    };
+    NullRenderBackend headless;
+    GLProgram* textured = GLProgram::getBuiltin(GLProgram::SHADER_POSITION_TEXTURE_COLOR);
+    GLProgram* coloured = GLProgram::getBuiltin(GLProgram::SHADER_POSITION_COLOR);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        renderer_.setBackend(c.change == Change::Headless ? static_cast<RenderBackend*>(&headless) : &backend_);
+        renderer_.beginFrame(kDesign);
+        renderer_.addQuad(other_, textured,
+                          c.change == Change::SkyBlended ? BlendFunc::ALPHA_PREMULTIPLIED : BlendFunc::DISABLED,
+                          quad(0, c.change == Change::SkyShort ? 470 : 480, 0, 320, white).data());
+        if (c.change == Change::TurnedQuadUnder) {
+            const Vertex turned[4] = {Vertex{100, 5, white, 0, 1}, Vertex{120, 25, white, 1, 1},
+                                      Vertex{80, 25, white, 0, 0}, Vertex{100, 45, white, 1, 0}};
+            renderer_.addQuad(atlas_, textured, BlendFunc::ALPHA_PREMULTIPLIED, turned);
+        }
+        if (c.change == Change::CustomUnder) renderer_.addCustom(CustomCommand{Mat4::identity(), [](const Mat4&) {}});
+        const bool picture = c.change == Change::EarthPicture;
+        const Color4B right = c.change == Change::TwoColours ? Color4B(120, 60, 0, 255) : earth;
+        renderer_.addQuad(picture ? atlas_ : nullptr, picture ? textured : coloured, BlendFunc::DISABLED,
+                          quad(-10, 40, 0, 160, earth).data());
+        renderer_.addQuad(picture ? atlas_ : nullptr, picture ? textured : coloured, BlendFunc::DISABLED,
+                          quad(-10, 60, 160, 320, right).data());
+        renderer_.addQuad(atlas_, textured, BlendFunc::ALPHA_PREMULTIPLIED, quad(20, 30, 50, 70, white).data());
+        renderer_.endFrame();
+
+        const bool clears = c.change == Change::None;
+        EXPECT_EQ(renderer_.getClearColour(), clears ? earth : Color4B::BLACK);
+        const auto& vertices = renderer_.getVertices();
+        std::vector<const Vertex*> earthQuads;
+        bool spriteKept = false;
+        for (std::size_t q = 0; q < vertices.size(); q += 4) {
+            if (vertices[q].color.b == 0) earthQuads.push_back(&vertices[q]);
+            spriteKept = spriteKept || (vertices[q].y == 20.0f && vertices[q].x == 50.0f);
+        }
+        EXPECT_TRUE(spriteKept) << "what is drawn over the earth stays";
+        if (clears) {
+            ASSERT_EQ(earthQuads.size(), 1u) << "the lower piece of earth is all clear colour";
+            EXPECT_EQ(earthQuads[0][0].x, 160.0f);
+            EXPECT_EQ(earthQuads[0][0].y, 40.0f) << "the higher one is drawn above the lower's top only";
+            EXPECT_EQ(earthQuads[0][2].y, 60.0f);
+        } else {
+            EXPECT_EQ(earthQuads.size(), 2u);
+        }
+    }
+}
+
 TEST_F(RendererTest, DrawOrderIsPaintersOrderWithNegativeZFirst)
 {
     Texture2D* textures[] = {makeTexture("t0"), makeTexture("t1"), makeTexture("t2"), makeTexture("t3"),

@@ -284,16 +284,16 @@ void Gles2RenderBackend::primeCrossFadeProgram()
 void Gles2RenderBackend::prepareFrame(const Renderer& frame)
 {
     restoreState();
-    clearBackdrop();
+    clearBackdrop(frame.getClearColour());
     const std::vector<Vertex>& vertices = frame.getVertices();
     // A fresh store each frame lets the driver hand out new memory instead of waiting for the last frame.
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
                  GL_STREAM_DRAW);
 }
 
-void Gles2RenderBackend::clearBackdrop()
+void Gles2RenderBackend::clearBackdrop(const Color4B& picture)
 {
-    // glClear ignores the viewport: the whole drawable takes the backdrop, then the picture black.
+    // glClear ignores the viewport: the whole drawable takes the backdrop, then the picture its colour.
     constexpr float kChannel = 255.0f;
     glClearColor(kBackdropRgb[0] / kChannel, kBackdropRgb[1] / kChannel, kBackdropRgb[2] / kChannel, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -301,7 +301,7 @@ void Gles2RenderBackend::clearBackdrop()
     glEnable(GL_SCISSOR_TEST);
     glScissor(static_cast<GLint>(viewport.origin.x), static_cast<GLint>(viewport.origin.y),
               static_cast<GLsizei>(viewport.size.width), static_cast<GLsizei>(viewport.size.height));
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClearColor(picture.r / kChannel, picture.g / kChannel, picture.b / kChannel, picture.a / kChannel);
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
 }

@@ -35,7 +35,7 @@ public:
     Gles2RenderBackend(const Gles2RenderBackend&) = delete;
     Gles2RenderBackend& operator=(const Gles2RenderBackend&) = delete;
 
-    /// A quiet slate beside the game's picture (the picture itself is cleared black). RGB, 0-255.
+    /// A quiet slate beside the game's picture (the picture is cleared to the frame's clear colour). RGB, 0-255.
     static constexpr unsigned char kBackdropRgb[3] = {22, 26, 38};
 
     void execute(const Renderer& frame) override;
@@ -64,7 +64,7 @@ private:
     /// middle of a ride): drawn once in each, clipped to nothing, on an early frame instead.
     void primeCrossFadeProgram();
     void prepareFrame(const Renderer& frame);
-    void clearBackdrop();
+    void clearBackdrop(const Color4B& picture);
     void drawQuads(const Renderer& frame, const DrawItem& item);
     void runCustom(const Renderer& frame, const DrawItem& item);
     void drawPrimitives(const Renderer& frame, const DrawItem& item);
