@@ -27,6 +27,11 @@ bool axisAligned(const Vertex* q)
     return q[0].y == q[1].y && q[2].y == q[3].y && q[0].x == q[2].x && q[1].x == q[3].x;
 }
 
+bool oneColour(const Vertex* q)
+{
+    return q[1].color == q[0].color && q[2].color == q[0].color && q[3].color == q[0].color;
+}
+
 // Exact at both ends and between equal ends: a corner cut at itself keeps its own coordinates, and
 // a quad stays a rectangle in the texture, which a rasteriser may check to the bit.
 float lerpTo(float from, float to, float t)
@@ -74,7 +79,7 @@ bool overlap(const QuadRect& a, const QuadRect& b, const PixelGrid& grid)
 bool cutToScreen(const Vertex* q, float width, float height, Vertex out[4])
 {
     if (!axisAligned(q) || q[0].x == q[1].x || q[0].y == q[2].y) return false;
-    if (!(q[1].color == q[0].color && q[2].color == q[0].color && q[3].color == q[0].color)) return false;
+    if (!oneColour(q)) return false;
     for (int i = 0; i < 4; ++i) {
         const float x = std::clamp(q[i].x, 0.0f, width);
         const float y = std::clamp(q[i].y, 0.0f, height);
@@ -84,21 +89,6 @@ bool cutToScreen(const Vertex* q, float width, float height, Vertex out[4])
                         lerpTo(lerpTo(q[0].v, q[1].v, s), lerpTo(q[2].v, q[3].v, s), t)};
     }
     return true;
-}
-
-// Moves the corners of an axis-aligned quad that lie under `line` up to it, along the quad's
-// sides: the same texture coordinates at every pixel still drawn.
-void raiseTo(Vertex* quad, float line)
-{
-    for (int corner = 0; corner < 4; ++corner) {
-        Vertex& low = quad[corner];
-        const Vertex& high = quad[corner ^ 2];
-        if (low.y >= line) continue;
-        const float t = (line - low.y) / (high.y - low.y);
-        low.u = lerpTo(low.u, high.u, t);
-        low.v = lerpTo(low.v, high.v, t);
-        low.y = line;
-    }
 }
 }  // namespace
 
@@ -298,6 +288,29 @@ float Renderer::coveredAbove(const DrawItem& item, float line) const
     }
 }
 
+bool Renderer::cutBelow(Vertex* quad, float line)
+{
+    const QuadRect box = boundsOf(quad);
+    if (box.bottom >= line) return false;
+    if (box.top <= line) {
+        quad[0].x = quad[1].x = quad[2].x = quad[3].x = kDropped;
+        return true;
+    }
+    if (!axisAligned(quad)) return true;
+    // The corners under the line move up to it, along the quad's sides: the same texture
+    // coordinates at every pixel still drawn.
+    for (int corner = 0; corner < 4; ++corner) {
+        Vertex& low = quad[corner];
+        const Vertex& high = quad[corner ^ 2];
+        if (low.y >= line) continue;
+        const float t = (line - low.y) / (high.y - low.y);
+        low.u = lerpTo(low.u, high.u, t);
+        low.v = lerpTo(low.v, high.v, t);
+        low.y = line;
+    }
+    return true;
+}
+
 bool Renderer::clearUnder(std::size_t lowest, float top)
 {
     // Nothing else may be drawn under the line: a custom command could draw anywhere, and a
@@ -317,20 +330,13 @@ bool Renderer::clearUnder(std::size_t lowest, float top)
     for (const Vertex* quad = first; quad != first + static_cast<std::size_t>(item.quadCount) * 4; quad += 4) {
         if (boundsOf(quad).bottom >= top) continue;
         const Color4B& c = quad[0].color;
-        if (!axisAligned(quad) || c.a != 255 || (colour && !(c == *colour))) return false;
-        if (!(quad[1].color == c && quad[2].color == c && quad[3].color == c)) return false;
+        if (!axisAligned(quad) || !oneColour(quad) || c.a != 255 || (colour && !(c == *colour))) return false;
         colour = &c;
     }
     if (!colour) return false;
     clearColour_ = *colour;
     for (Vertex* quad = first; quad != first + static_cast<std::size_t>(item.quadCount) * 4; quad += 4) {
-        const QuadRect box = boundsOf(quad);
-        if (box.bottom >= top) continue;
-        if (box.top <= top) {
-            quad[0].x = quad[1].x = quad[2].x = quad[3].x = kDropped;
-        } else {
-            raiseTo(quad, top);
-        }
+        cutBelow(quad, top);
     }
     return true;
 }
@@ -349,14 +355,7 @@ bool Renderer::dropCovered()
         if (band > 0.0f && item.minY < band) {
             Vertex* quad = vertices_.data() + static_cast<std::size_t>(item.firstQuad) * 4;
             for (uint32_t q = 0; q < item.quadCount; ++q, quad += 4) {
-                const QuadRect box = boundsOf(quad);
-                if (box.bottom >= band) continue;
-                changed = true;
-                if (box.top <= band) {
-                    quad[0].x = quad[1].x = quad[2].x = quad[3].x = kDropped;
-                    continue;
-                }
-                if (axisAligned(quad)) raiseTo(quad, band);
+                changed = cutBelow(quad, band) || changed;
             }
         }
         if (item.blend != BlendFunc::DISABLED) continue;

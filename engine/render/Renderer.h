@@ -158,6 +158,9 @@ private:
     /// are cut at its top (the sky and hills behind the earth, everything behind a closed curtain).
     /// True when anything was.
     bool dropCovered();
+    /// Leaves out what of a quad lies under `line`: all of it when it is all there, else, for an
+    /// axis-aligned one, its rows below (a turned one stays whole). True when any of it lay there.
+    static bool cutBelow(Vertex* quad, float line);
     /// Leaves out the rows under `top` of the opaque batch at `lowest`, which covers them across
     /// the screen, and clears to their colour instead, when they are of one colour and nothing
     /// else is drawn there. Only for a frame whose every pixel some opaque batch covers: no other

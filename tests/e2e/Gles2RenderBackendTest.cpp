@@ -226,15 +226,8 @@ TEST_F(Gles2DrawTest, TheEarthUnderAnOpaqueSkyIsClearedNotDrawn)
     // From a file, whose opacity is known once decoded; taller than the screen, as the game's are:
     // a picture's edge rows are blended.
     constexpr int kSkyHeight = kHeight + 20;
-    std::vector<uint8_t> rgba(static_cast<std::size_t>(kWidth) * kSkyHeight * 4);
-    for (std::size_t i = 0; i < rgba.size(); i += 4) {
-        rgba[i] = kBlue.r;
-        rgba[i + 1] = kBlue.g;
-        rgba[i + 2] = kBlue.b;
-        rgba[i + 3] = 255;
-    }
     const std::string file = scratchDir() + "sky.png";
-    ASSERT_TRUE(Image::savePNG(file, kWidth, kSkyHeight, rgba.data()));
+    ASSERT_TRUE(Image::savePNG(file, kWidth, kSkyHeight, solidPixels(kWidth, kSkyHeight, kBlue).data()));
     Texture2D* texture = TextureCache::getInstance()->addImage(file);
     ASSERT_NE(texture, nullptr);
     Sprite* sky = addSprite(scene(), texture, Vec2(kWidth / 2.0f, kHeight / 2.0f));

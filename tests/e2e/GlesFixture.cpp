@@ -126,7 +126,7 @@ int GlesFixture::countLitAround(const Rect& rect) const
     return lit;
 }
 
-Texture2D* GlesFixture::solidTexture(int width, int height, const Color4B& color)
+std::vector<uint8_t> GlesFixture::solidPixels(int width, int height, const Color4B& color)
 {
     std::vector<uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
     for (std::size_t i = 0; i < rgba.size(); i += 4) {
@@ -135,5 +135,10 @@ Texture2D* GlesFixture::solidTexture(int width, int height, const Color4B& color
         rgba[i + 2] = color.b;
         rgba[i + 3] = color.a;
     }
-    return Texture2D::createWithPixels(width, height, std::move(rgba), "solid");
+    return rgba;
+}
+
+Texture2D* GlesFixture::solidTexture(int width, int height, const Color4B& color)
+{
+    return Texture2D::createWithPixels(width, height, solidPixels(width, height, color), "solid");
 }

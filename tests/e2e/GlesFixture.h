@@ -46,6 +46,8 @@ protected:
     /// Directory for files a test writes, ending with '/'.
     const std::string& scratchDir() const { return scratchDir_; }
 
+    /// RGBA pixels of one colour, rows of `width`.
+    static std::vector<uint8_t> solidPixels(int width, int height, const engine::Color4B& color);
     /// A texture of one colour (straight alpha, premultiplied on creation).
     static engine::Texture2D* solidTexture(int width, int height, const engine::Color4B& color);
     /// Reads the current framebuffer: `width` x `height` from (x, y), rows bottom-up.

@@ -450,7 +450,7 @@ TEST_F(RendererTest, TheEarthUnderAScreenCoveredOpaquelyIsTheClearColour)
         std::vector<const Vertex*> earthQuads;
         bool spriteKept = false;
         for (std::size_t q = 0; q < vertices.size(); q += 4) {
-            if (vertices[q].color.b == 0) earthQuads.push_back(&vertices[q]);
+            if (vertices[q].color.b == 0) earthQuads.push_back(&vertices[q]);  // the only colour without blue
             spriteKept = spriteKept || (vertices[q].y == 20.0f && vertices[q].x == 50.0f);
         }
         EXPECT_TRUE(spriteKept) << "what is drawn over the earth stays";
