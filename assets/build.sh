@@ -13,7 +13,9 @@ RES="$ROOT/Resources"
 PY=/usr/bin/python3   # Debian's python, the one that sees PIL, numpy, fontTools
 JOBS="$(nproc 2>/dev/null || echo 2)"
 
-step() { printf '== %s\n' "$*"; }
+current=start
+step() { current="$*"; printf '== %s\n' "$*"; }
+trap 'echo "assets: step $current failed (line $LINENO: $BASH_COMMAND); its output is above" >&2' ERR
 
 # 1. Road pieces (pictures and shape files) first: the pack step takes their PNGs.
 if [ -f "$ASSETS/roads/build.sh" ]; then

@@ -3,6 +3,7 @@
 #   scripts/build-web.sh [BUILD]
 # The libraries come from BUILD/web-deps (built there once); the game compiles in BUILD/web-build.
 set -euo pipefail
+trap 'echo "build-web: failed (line $LINENO: $BASH_COMMAND)" >&2' ERR
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/.." && pwd)"
 build="$(mkdir -p "${1:-build}" && cd "${1:-build}" && pwd)"

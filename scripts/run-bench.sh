@@ -2,6 +2,7 @@
 # Runs every benchmark of the build and prints their summary lines; the world's frame-to-step ratio,
 # the figure the benchmarks are judged by, comes again as the very last line.
 set -euo pipefail
+trap 'echo "run-bench: failed (line $LINENO: $BASH_COMMAND)" >&2' ERR
 build="${1:-build}"
 out="$(mktemp)"
 trap 'rm -f "$out"' EXIT

@@ -3,6 +3,7 @@
 # The seed corpus in the source tree is only read; new inputs go to <build>/fuzz-work/<name>/,
 # crashes to <build>/fuzz-artifacts/<name>-*. Exits non-zero when any fuzzer found a crash.
 set -euo pipefail
+trap 'echo "run-fuzz: failed (line $LINENO: $BASH_COMMAND)" >&2' ERR
 build="${1:-build-fuzz}"
 seconds="${FUZZ_SECONDS:-60}"
 manifest="$build/tests/fuzz/targets.txt"

@@ -4,6 +4,7 @@
 # Last, the unit and game suites built with AddressSanitizer and UndefinedBehaviorSanitizer. Both
 # extra builds take the main build's ROLVENA_WERROR.
 set -euo pipefail
+trap 'echo "run-tests: failed (line $LINENO: $BASH_COMMAND)" >&2' ERR
 build="${1:-build}"
 jobs="${JOBS:-$(nproc)}"
 werror="$(sed -n 's/^ROLVENA_WERROR:BOOL=//p' "$build/CMakeCache.txt")"

@@ -3,6 +3,9 @@
 #   scripts/web-deps.sh CACHE_DIR
 # Each library is built once (a stamp file marks it done) with only the features the game uses,
 # static, into CACHE_DIR/prefix. Emscripten's own ports cannot be used: Debian freezes its cache.
+# A step runs in a bash of its own with -e armed (a function called under `||` would run with -e
+# off), its whole output in CACHE_DIR/obj-NAME.log: its first failing command stops it, and it
+# writes no stamp, so the next run builds it again from scratch.
 set -euo pipefail
 cache="$(mkdir -p "$1" && cd "$1" && pwd)"
 prefix="$cache/prefix"
@@ -10,29 +13,60 @@ src="$cache/src"
 stamps="$cache/stamps"
 jobs="${JOBS:-4}"
 mkdir -p "$prefix/include" "$prefix/lib" "$src" "$stamps"
+export cache prefix src stamps jobs
 export NODE_PATH=/usr/share/nodejs  # emcc's own scripts need Debian's node modules
 
 log() { echo "web-deps: $*"; }
 
-# apt-get source needs a deb-src entry; mirror the machine's Debian entry when there is none.
+# apt-get source needs a deb-src entry; mirror the machine's Debian entries when there is none
+# (deb822 stanzas of debian.sources, or one-line entries of sources.list).
 ensure_deb_src() {
   if grep -rqs '^\s*\(Types:.*deb-src\|deb-src\)' /etc/apt/sources.list /etc/apt/sources.list.d/; then return; fi
   local sudo=""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
   log "adding a deb-src entry for Debian's sources"
-  sed -n '/^Types: deb$/,/^$/p' /etc/apt/sources.list.d/debian.sources 2>/dev/null \
-    | sed 's/^Types: deb$/Types: deb-src/' | $sudo tee /etc/apt/sources.list.d/rolvena-deb-src.sources >/dev/null
-  $sudo apt-get update -qq
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    sed -n '/^Types: deb$/,/^$/p' /etc/apt/sources.list.d/debian.sources | sed 's/^Types: deb$/Types: deb-src/' |
+      $sudo tee /etc/apt/sources.list.d/rolvena-deb-src.sources >/dev/null
+  fi
+  if [ -f /etc/apt/sources.list ]; then
+    sed -n 's/^\s*deb\s/deb-src /p' /etc/apt/sources.list | $sudo tee /etc/apt/sources.list.d/rolvena-deb-src.list >/dev/null
+  fi
+  if ! grep -rqs '^\s*\(Types:.*deb-src\|deb-src\)' /etc/apt/sources.list.d/; then
+    echo "web-deps: no Debian entry in /etc/apt/sources.list or sources.list.d/debian.sources to mirror as deb-src;" \
+      "add a deb-src entry for apt-get source" >&2
+    exit 1
+  fi
+  $sudo apt-get update -qq || { echo "web-deps: apt-get update failed after adding the deb-src entry" >&2; exit 1; }
 }
 
-# Unpacks Debian's source of $1 (once) and prints its directory.
-fetch() {
-  local pkg="$1"
+# The unpacked source of Debian's package $1, if there is one.
+source_dir() {
   local dir
-  dir="$(find "$src" -maxdepth 1 -mindepth 1 -type d -name "$pkg-[0-9]*" | head -n 1)"
-  if [ -z "$dir" ]; then
-    (cd "$src" && apt-get source -qq "$pkg" >/dev/null 2>&1) || { echo "web-deps: apt-get source $pkg failed" >&2; exit 1; }
-    dir="$(find "$src" -maxdepth 1 -mindepth 1 -type d -name "$pkg-[0-9]*" | head -n 1)"
-  fi
+  for dir in "$src/$1"-[0-9]*; do
+    if [ -d "$dir" ]; then echo "$dir"; return; fi
+  done
+}
+
+# Unpacks Debian's source of each package given that is not unpacked yet.
+fetch_sources() {
+  local pkg missing=()
+  for pkg in "$@"; do [ -n "$(source_dir "$pkg")" ] || missing+=("$pkg"); done
+  [ ${#missing[@]} -eq 0 ] && return
+  ensure_deb_src
+  for pkg in "${missing[@]}"; do
+    log "fetching Debian's source of $pkg"
+    if ! (cd "$src" && apt-get source -qq "$pkg") >"$cache/src-$pkg.log" 2>&1 || [ -z "$(source_dir "$pkg")" ]; then
+      echo "web-deps: apt-get source $pkg failed; see $cache/src-$pkg.log" >&2
+      tail -n 5 "$cache/src-$pkg.log" >&2
+      exit 1
+    fi
+  done
+}
+
+# The directory of Debian's source of $1, or a failure (in a step: its end).
+fetch() {
+  local dir; dir="$(source_dir "$1")"
+  [ -n "$dir" ] || { echo "web-deps: no source of $1 in $src" >&2; return 1; }
   echo "$dir"
 }
 
@@ -40,40 +74,52 @@ cmake_build() {
   local name="$1" dir="$2"; shift 2
   emcmake cmake -S "$dir" -B "$cache/obj/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" \
-    -DBUILD_SHARED_LIBS=OFF "$@" >"$cache/obj-$name.log" 2>&1
-  cmake --build "$cache/obj/$name" -j "$jobs" >>"$cache/obj-$name.log" 2>&1
-  cmake --install "$cache/obj/$name" >>"$cache/obj-$name.log" 2>&1
+    -DBUILD_SHARED_LIBS=OFF "$@"
+  cmake --build "$cache/obj/$name" -j "$jobs"
+  cmake --install "$cache/obj/$name"
 }
 
+# step NAME FUNCTION: runs FUNCTION once (until its stamp exists), from a clean object directory.
 step() {
-  local name="$1"; shift
+  local name="$1" fn="$2"
   [ -f "$stamps/$name" ] && return
   log "building $name"
-  local start=$SECONDS
-  "$@" || { echo "web-deps: $name failed; see $cache/obj-$name.log" >&2; exit 1; }
+  local start=$SECONDS status=0 steplog="$cache/obj-$name.log"
+  rm -rf "${cache:?}/obj/$name"
+  # A new bash: -e holds there whatever context this function was called in.
+  bash -euo pipefail -c "$fn" >"$steplog" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "web-deps: step $name failed (exit $status); see $steplog:" >&2
+    tail -n 15 "$steplog" | sed 's/^/  | /' >&2
+    return 1
+  fi
   touch "$stamps/$name"
   log "$name done in $((SECONDS - start)) s"
 }
 
 build_sdl2() {
-  cmake_build sdl2 "$(fetch libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_TESTS=OFF
+  local dir; dir="$(fetch libsdl2)"
+  cmake_build sdl2 "$dir" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_TESTS=OFF
 }
 
 build_freetype() {
-  cmake_build freetype "$(fetch freetype)" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+  local dir; dir="$(fetch freetype)"
+  cmake_build freetype "$dir" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 }
 
 # Both install a pkg-config file only when shared; the static libraries get one written here.
 build_sdl2_ttf() {
-  cmake_build sdl2_ttf "$(fetch libsdl2-ttf)" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF \
+  local dir; dir="$(fetch libsdl2-ttf)"
+  cmake_build sdl2_ttf "$dir" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF \
     -DSDL2TTF_INSTALL=ON
   write_pc SDL2_ttf 2.20.1 "-lSDL2_ttf -lfreetype" "-I\${prefix}/include/SDL2" sdl2
 }
 
 # The game's sounds are MP3 (and WAV, built in): every other decoder stays out.
 build_sdl2_mixer() {
-  cmake_build sdl2_mixer "$(fetch libsdl2-mixer)" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_SAMPLES=OFF \
+  local dir; dir="$(fetch libsdl2-mixer)"
+  cmake_build sdl2_mixer "$dir" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_SAMPLES=OFF \
     -DSDL2MIXER_DEPS_SHARED=OFF -DSDL2MIXER_MP3=ON -DSDL2MIXER_MP3_DRMP3=ON -DSDL2MIXER_MP3_MPG123=OFF \
     -DSDL2MIXER_VORBIS=OFF -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF \
     -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_WAVPACK=OFF -DSDL2MIXER_CMD=OFF -DSDL2MIXER_INSTALL=ON
@@ -85,9 +131,7 @@ build_sqlite3() {
   local dir; dir="$(fetch sqlite3)"
   local obj="$cache/obj/sqlite3"
   mkdir -p "$obj"
-  if [ ! -f "$obj/sqlite3.c" ]; then
-    (cd "$obj" && "$dir/configure" >/dev/null && make -s sqlite3.c >/dev/null) >"$cache/obj-sqlite3.log" 2>&1
-  fi
+  (cd "$obj" && "$dir/configure" && make sqlite3.c)
   emcc -O2 -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -c "$obj/sqlite3.c" -o "$obj/sqlite3.o"
   emar rcs "$prefix/lib/libsqlite3.a" "$obj/sqlite3.o"
   cp "$obj/sqlite3.h" "$prefix/include/"
@@ -127,15 +171,23 @@ Cflags: -I\${prefix}/include ${4:-}
 EOF
 }
 
-ensure_deb_src
-for pkg in libsdl2 freetype libsdl2-ttf libsdl2-mixer sqlite3 pugixml; do fetch "$pkg" >/dev/null; done
+export -f log fetch source_dir cmake_build write_pc build_sdl2 build_freetype build_sdl2_ttf build_sdl2_mixer \
+  build_sqlite3 build_pugixml build_stb
+
+fetch_sources libsdl2 freetype libsdl2-ttf libsdl2-mixer sqlite3 pugixml
 # SDL's configure runs some 300 checks one after another (minutes): the others build meanwhile.
+# It runs in a process group of its own (job control), so that a failure elsewhere ends all of it.
+set -m
 step sdl2 build_sdl2 &
 sdl2=$!
+set +m
+trap 'if [ -n "${sdl2:-}" ]; then kill -- "-$sdl2" 2>/dev/null || true; fi' EXIT
 step stb build_stb
 step pugixml build_pugixml
 step sqlite3 build_sqlite3
 step freetype build_freetype
-wait "$sdl2" || exit 1
+status=0; wait "$sdl2" || status=$?
+sdl2=""
+[ "$status" -eq 0 ] || exit "$status"
 step sdl2_ttf build_sdl2_ttf
 step sdl2_mixer build_sdl2_mixer
