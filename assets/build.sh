@@ -53,11 +53,14 @@ done
 "$PY" "$ASSETS/sounds/check_loops.py" "$BUILD/wav" "$RES/sounds"
 
 # 5. Font: VL PGothic under the name the game loads, with its licence, and line metrics that keep
-#    stacked labels (a caption over its number) apart.
+#    stacked labels (a caption over its number) apart; cut down to the characters the game can draw
+#    (4 MB of Japanese glyphs to some 30 KB: the page loads it before the title).
 step font
-mkdir -p "$RES/fonts"
+mkdir -p "$RES/fonts" "$BUILD/fonts"
 "$PY" "$ASSETS/fonts/line_metrics.py" /usr/share/fonts/truetype/vlgothic/VL-PGothic-Regular.ttf \
-  "$RES/fonts/Quelto_Basic.ttf" 1.1 0.38
+  "$BUILD/fonts/Quelto_Basic-full.ttf" 1.1 0.38
+"$PY" "$ASSETS/fonts/subset_font.py" "$BUILD/fonts/Quelto_Basic-full.ttf" "$RES/fonts/Quelto_Basic.ttf" \
+  "$ROOT/Classes" "$ROOT/apps"
 cp /usr/share/doc/fonts-vlgothic/copyright "$RES/fonts/LICENSE-VLGothic"
 
 # 6. Particle shower and its texture.
