@@ -107,7 +107,7 @@ void Renderer::beginFrame(const Size& designSize)
     projection_ = Mat4::orthographic(0.0f, designSize.width, 0.0f, designSize.height);
     screen_ = designSize;
     clearColour_ = Color4B::BLACK;
-    drawing_ = wantsPixels();
+    drawing_ = wantsPixels() && backend_->wantsPasses();
     grid_.known = drawing_ && backend_->getPixelGrid(grid_.origin, grid_.scale);
 }
 

@@ -224,6 +224,9 @@ public:
     /// Whether a cross-fade's two pictures are drawn in one pass of two samples (fewer pixels
     /// written) rather than as two passes of one.
     virtual bool drawsPairsInOnePass() const { return true; }
+    /// Whether the renderer may rework the draw list into fewer pixels and draw calls for the same
+    /// picture. A backend that only looks at the list as recorded (a reference drawing) says no.
+    virtual bool wantsPasses() const { return wantsPixels(); }
 };
 
 }  // namespace engine

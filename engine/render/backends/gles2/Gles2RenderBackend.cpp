@@ -643,6 +643,29 @@ void Gles2RenderBackend::drawPrimitives(const Renderer& frame, const DrawItem& i
     restoreState();
 }
 
+bool Gles2RenderBackend::readTexture(const Texture2D& texture, int& width, int& height, std::vector<uint8_t>& rgba)
+{
+    const GLuint handle = uploadTexture(texture);
+    if (handle == 0) return false;
+    GLint drawing = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &drawing);
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, handle, 0);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    width = texture.getPixelsWide();
+    height = texture.getPixelsHigh();
+    if (complete) {
+        rgba.resize(static_cast<std::size_t>(width) * height * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(drawing));
+    glDeleteFramebuffers(1, &framebuffer);
+    return complete;
+}
+
 bool Gles2RenderBackend::captureFrame(const std::string& path)
 {
     const Rect viewport = view_->getViewportRect();

@@ -56,6 +56,10 @@ public:
     void setDrawsPairsInOnePass(bool one) { pairsInOnePass_ = one; }
     /// Textures go up blue-first where that is the driver's fast way (llvmpipe, like its window).
     bool uploadsBlueFirst() const { return blueFirst_; }
+    /// The texture as the GPU holds it (uploaded first when it is not there), read through a
+    /// framebuffer: RGBA, `width` x `height`, rows in the order they were uploaded. False when it
+    /// cannot be read. For tests that hold a frame against a plain drawing of it.
+    bool readTexture(const Texture2D& texture, int& width, int& height, std::vector<uint8_t>& rgba);
 
 private:
     struct BoundState;
