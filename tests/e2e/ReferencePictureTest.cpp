@@ -123,8 +123,7 @@ protected:
     {
         SCOPED_TRACE(screen);
         std::vector<uint8_t> drawn(static_cast<std::size_t>(kWidth) * kHeight * 4);
-        view_->runBeforeNextSwap(
-            [&] { glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, drawn.data()); });
+        view_->runBeforeNextSwap([&] { glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, drawn.data()); });
         frame();
 
         // The same scene once more, recorded plainly.

@@ -53,16 +53,16 @@ Color4F sample(const ReferencePicture::Texels& texels, float u, float v, bool ne
 float factorOf(uint32_t factor, int channel, const float* s, const float* d, bool* known)
 {
     switch (factor) {
-    case 0: return 0.0f;                       // GL_ZERO
-    case 1: return 1.0f;                       // GL_ONE
-    case 0x0300: return s[channel];            // GL_SRC_COLOR
-    case 0x0301: return 1.0f - s[channel];     // GL_ONE_MINUS_SRC_COLOR
-    case 0x0302: return s[3];                  // GL_SRC_ALPHA
-    case 0x0303: return 1.0f - s[3];           // GL_ONE_MINUS_SRC_ALPHA
-    case 0x0304: return d[3];                  // GL_DST_ALPHA
-    case 0x0305: return 1.0f - d[3];           // GL_ONE_MINUS_DST_ALPHA
-    case 0x0306: return d[channel];            // GL_DST_COLOR
-    case 0x0307: return 1.0f - d[channel];     // GL_ONE_MINUS_DST_COLOR
+    case 0: return 0.0f;                    // GL_ZERO
+    case 1: return 1.0f;                    // GL_ONE
+    case 0x0300: return s[channel];         // GL_SRC_COLOR
+    case 0x0301: return 1.0f - s[channel];  // GL_ONE_MINUS_SRC_COLOR
+    case 0x0302: return s[3];               // GL_SRC_ALPHA
+    case 0x0303: return 1.0f - s[3];        // GL_ONE_MINUS_SRC_ALPHA
+    case 0x0304: return d[3];               // GL_DST_ALPHA
+    case 0x0305: return 1.0f - d[3];        // GL_ONE_MINUS_DST_ALPHA
+    case 0x0306: return d[channel];         // GL_DST_COLOR
+    case 0x0307: return 1.0f - d[channel];  // GL_ONE_MINUS_DST_COLOR
     default: *known = false; return 0.0f;
     }
 }
@@ -182,11 +182,9 @@ void ReferencePicture::draw(const Renderer& frame, const TexelSource& texels)
             for (int k = 0; k < 4; ++k) {
                 const Vertex& v = quad[k];
                 const Vec2 p = toPixels(v.x, v.y, Mat4::identity());
-                corner[k] = Corner{p.x,
-                                   p.y,
+                corner[k] = Corner{p.x, p.y,
                                    Color4F(toUnit(v.color.r), toUnit(v.color.g), toUnit(v.color.b), toUnit(v.color.a)),
-                                   v.u,
-                                   v.v};
+                                   v.u, v.v};
             }
             // As the backend's indices: 0-1-2 and 2-1-3.
             drawTriangle(corner[0], corner[1], corner[2], *shader, pictures, item.pixelExact, item.blend);
@@ -236,9 +234,9 @@ void ReferencePicture::drawTriangle(const Corner& a, const Corner& b, const Corn
                                  mix(p[0]->colour.g, p[1]->colour.g, p[2]->colour.g),
                                  mix(p[0]->colour.b, p[1]->colour.b, p[2]->colour.b),
                                  mix(p[0]->colour.a, p[1]->colour.a, p[2]->colour.a));
-            const Color4F texel = texels ? sample(*texels, mix(p[0]->u, p[1]->u, p[2]->u),
-                                                  mix(p[0]->v, p[1]->v, p[2]->v), nearest)
-                                         : Color4F(1.0f, 1.0f, 1.0f, 1.0f);
+            const Color4F texel =
+                texels ? sample(*texels, mix(p[0]->u, p[1]->u, p[2]->u), mix(p[0]->v, p[1]->v, p[2]->v), nearest)
+                       : Color4F(1.0f, 1.0f, 1.0f, 1.0f);
             blendInto(x, y, shader(colour, texel), blend, onEdge);
         }
     }
@@ -278,9 +276,9 @@ void ReferencePicture::blendInto(int x, int y, const Color4F& fragment, const Bl
         float* out = high ? blended.high : blended.low;
         for (int i = 0; i < 4; ++i) {
             // Blending off writes the source as it is.
-            const float value = blend == BlendFunc::DISABLED
-                                    ? s[i]
-                                    : s[i] * factorOf(blend.src, i, s, d, &known) + d[i] * factorOf(blend.dst, i, s, d, &known);
+            const float value = blend == BlendFunc::DISABLED ? s[i]
+                                                             : s[i] * factorOf(blend.src, i, s, d, &known) +
+                                                                   d[i] * factorOf(blend.dst, i, s, d, &known);
             out[i] = quantised(value);
         }
     }

@@ -47,8 +47,8 @@ public:
     /// red, green or blue lies more than `tolerance` outside the picture's range there.
     struct Difference {
         int pixels = 0;
-        int worst = 0;   // most any channel lay outside, of 255
-        int x = -1;      // the first such pixel
+        int worst = 0;  // most any channel lay outside, of 255
+        int x = -1;     // the first such pixel
         int y = -1;
         std::string describe() const;
     };
