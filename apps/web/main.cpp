@@ -9,21 +9,14 @@
 #include <vector>
 
 #include "CommandLine.h"
-#include "Game/BestReplayCheck.h"
 #include "Game/GameScene.h"
-#include "Game/GameWorld.h"
-#include "Game/GhostRider.h"
-#include "Game/ReplayRider.h"
-#include "Game/RunLog.h"
-#include "Game/RunReplay.h"
-#include "Game/ScreenPlayer.h"
 #include "GameApp.h"
+#include "ReplayCheck.h"
 #include "Screens/PauseLayer.h"
+#include "Session.h"
 #include "Utils/PrivateUserDefault.h"
-#include "Utils/RandomHelper.h"
 #include "Utils/SoundManager.h"
 #include "WebHost.h"
-#include "WebReplay.h"
 #include "engine/assets/FileUtils.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/backends/null/NullAudioEngine.h"
@@ -85,36 +78,9 @@ std::string unsupportedFlag(const CommandLineOptions& options)
     return "";
 }
 
-/// What is wrong with the flags taken together, as the desktop says it, or "".
-std::string conflictingFlags(const CommandLineOptions& options)
-{
-    if (std::string error = checkCommandLine(options); !error.empty()) return error;
-    if (!options.autopilot.empty() && !options.replayPath.empty()) {
-        return "--autopilot and --replay both drive the game; choose one";
-    }
-    const bool checks = !options.verifyPath.empty() || options.verifyBest;
-    if ((!options.verifyPath.empty() && options.verifyBest) ||
-        (checks && (!options.autopilot.empty() || !options.replayPath.empty()))) {
-        return "--verify and --verify-best run alone; choose one";
-    }
-    return "";
-}
-
 void printLine(const std::string& line)
 {
     jsPrint(line.c_str());
-}
-
-/// The run replay of --verify ridden to its end in a world of its own: "verified: ..." or "differs: ...".
-void verifyFile(const std::string& path)
-{
-    RunReplay replay;
-    std::string error;
-    if (!RunReplayParser::load(path, replay, error)) {
-        printLine("rolvena: " + error);
-        return;
-    }
-    printLine(ReplayRider::verify(replay).line);
 }
 
 bool isRiding()
@@ -123,53 +89,49 @@ bool isRiding()
     return play && play->getIsGameStart() && !play->getIsGameOver();
 }
 
-struct WebSession {
+/// What the page keeps for its whole life.
+struct Page {
     CommandLineOptions options;
     WebHost host;
-    std::unique_ptr<ScreenPlayer> screenPlayer;
-    std::optional<RunLog> runLog;  // a player's runs, reported as the desktop reports them
-    std::optional<WebReplay> replay;
+    Session session{options, printLine};
+    std::optional<ReplayCheck> check;  // run at the first frame, instead of play
     std::unique_ptr<engine::WebPlatform> platform;
     std::unique_ptr<GameApp> app;
     double frameStart = 0.0;
-    bool quitting = false;  // the session ends the game itself (a check or a replay is over)
+    bool checked = false;
 };
 
-WebSession* gSession = nullptr;  // lives for the whole page: the frames run after main returns
+/// The check asked for, at the launch's first frame (the resources are loaded by then).
+void runCheck(ReplayCheck& check)
+{
+    std::string error;
+    if (check.load(error)) {
+        check.run(printLine);
+    } else {
+        printLine("rolvena: " + error);
+    }
+}
 
-engine::WebPlatform::Options platformOptions(WebSession& session)
+Page* gPage = nullptr;  // never freed: the frames run after main returns
+
+engine::WebPlatform::Options platformOptions(Page& page)
 {
     engine::WebPlatform::Options options;
-    options.maxFrames = session.options.frames;
-    if (!session.options.screenshot.empty()) options.screenshotPath = kScreenshotPath;
-    options.beforeFrame = [&session](uint64_t frame) {
-        session.frameStart = emscripten_get_now();
-        // The checks run once the launch has loaded the resources, instead of play.
-        if (!session.options.verifyPath.empty() || session.options.verifyBest) {
-            if (session.options.verifyBest) {
-                verifyBestReplays(printLine);
-            } else {
-                verifyFile(session.options.verifyPath);
-            }
-            session.options.verifyPath.clear();
-            session.options.verifyBest = false;
-            session.quitting = true;
+    options.maxFrames = page.options.frames;
+    if (!page.options.screenshot.empty()) options.screenshotPath = kScreenshotPath;
+    options.beforeFrame = [&page](uint64_t) {
+        page.frameStart = emscripten_get_now();
+        if (page.check && !page.checked) {
+            page.checked = true;
+            runCheck(*page.check);
             engine::Director::getInstance()->end();
             return;
         }
-        if (session.screenPlayer) session.screenPlayer->beforeFrame(frame);
-        if (session.replay) session.replay->beforeFrame();
+        page.session.beforeFrame();
     };
-    options.afterFrame = [&session](uint64_t frame) {
-        if (session.screenPlayer) session.screenPlayer->afterFrame(frame);
-        if (session.runLog) session.runLog->observe();
-        if (session.replay && session.replay->isOver(*session.runLog)) {
-            printLine(session.runLog->summary());
-            session.replay.reset();
-            session.quitting = true;
-            engine::Director::getInstance()->end();
-        }
-        jsFrameDone(static_cast<int>(frame), emscripten_get_now() - session.frameStart, isRiding() ? 1 : 0);
+    options.afterFrame = [&page](uint64_t frame) {
+        if (page.session.afterFrame()) printLine(page.session.summary());
+        jsFrameDone(static_cast<int>(frame), emscripten_get_now() - page.frameStart, isRiding() ? 1 : 0);
     };
     // A hidden page may never be shown again: whatever is unflushed goes now.
     options.afterBackground = [] {
@@ -178,7 +140,7 @@ engine::WebPlatform::Options platformOptions(WebSession& session)
     };
     options.onFinished = [](bool written) { jsFinished(written ? 1 : 0, kScreenshotPath); };
     // The autopilot ends the game after its runs; a player's back key on the title does not.
-    options.mayQuit = [&session] { return session.quitting || session.screenPlayer != nullptr; };
+    options.mayQuit = [&page] { return page.checked || page.session.endsGame(); };
     return options;
 }
 
@@ -215,62 +177,43 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* rolvena_state()
 
 int main()
 {
-    auto* session = new WebSession();
-    gSession = session;
+    auto* page = new Page();
+    gPage = page;
     const std::vector<std::string> args = queryArguments();
     std::vector<const char*> argv;
     for (const std::string& arg : args) argv.push_back(arg.c_str());
-    if (const std::string error = parseCommandLine(static_cast<int>(argv.size()), argv.data(), session->options);
+    if (const std::string error = parseCommandLine(static_cast<int>(argv.size()), argv.data(), page->options);
         !error.empty()) {
         engine::log(engine::LogPriority::Error, kTag, "%s", error.c_str());
         return 2;
     }
-    if (const std::string flag = unsupportedFlag(session->options); !flag.empty()) {
+    if (const std::string flag = unsupportedFlag(page->options); !flag.empty()) {
         engine::log(engine::LogPriority::Error, kTag, "--%s has no meaning in the browser", flag.c_str());
         return 2;
     }
-    if (const std::string error = conflictingFlags(session->options); !error.empty()) {
+    for (const std::string& error : {checkCommandLine(page->options), conflictingFlags(page->options)}) {
+        if (error.empty()) continue;
         engine::log(engine::LogPriority::Error, kTag, "%s", error.c_str());
         return 2;
     }
-    const CommandLineOptions& options = session->options;
-    engine::setLogLevel(options.verbose ? engine::LogPriority::Debug : engine::LogPriority::Info);
+    const CommandLineOptions& options = page->options;
+    applyLaunchFlags(options);
 
     engine::FontBackend::setInstance(std::make_unique<engine::SdlTtfFontBackend>());
     engine::FileUtils* files = engine::FileUtils::getInstance();
     files->setDefaultResourceRootPath(kResourceRoot);
     files->setWritablePath(kDataDir);
-    GameWorld::setDevSwitches(
-        {.rocks = !options.noRocks, .forcedPiece = options.piece, .debugDrawMode = options.debugPhysics});
-    setHostChannel(&session->host);
+    setHostChannel(&page->host);
     // The settings file lives in memory; each commit is copied to IndexedDB at once.
     engine::UserDefault::getInstance()->setWriteObserver([](bool committed) {
         if (committed) jsPersist();
     });
-    if (!options.ghostSetting.empty()) {
-        GhostRider::setStoredChoice(options.ghostSetting == "on");
-        engine::UserDefault::getInstance()->flush();
-    }
-    GhostRider::setEnabledForLaunch(options.ghost);
-    if (!options.autopilot.empty()) {
-        ScreenPlayer::Options pilot;
-        pilot.skill = options.autopilot == "novice" ? Autopilot::Skill::Novice : Autopilot::Skill::Expert;
-        pilot.seed = options.seedGiven ? options.seed : RandomHelper::freshSeed();
-        pilot.runs = options.runs;
-        pilot.print = printLine;
-        session->screenPlayer = std::make_unique<ScreenPlayer>(std::move(pilot));
-    } else {
-        // A player's runs follow from the seed as the autopilot's do; without one each run draws
-        // a fresh seed.
-        if (options.seedGiven && options.replayPath.empty()) RandomHelper::setRunSeedBase(options.seed);
-        session->runLog.emplace(printLine);
-    }
-    if (!options.replayPath.empty()) {
-        std::string error;
-        if (!session->replay.emplace().load(options.replayPath, error)) {
-            engine::log(engine::LogPriority::Error, kTag, "--replay: %s", error.c_str());
-            return 2;
-        }
+    if (ReplayCheck::isAsked(options)) page->check.emplace(options);
+    // The page's console shows a player's runs too.
+    page->session.setReportsPlayerRuns(true);
+    if (std::string error; page->session.open(error) != 0) {
+        engine::log(engine::LogPriority::Error, kTag, "%s", error.c_str());
+        return 2;
     }
 
     // The page's audio starts at the first touch or click; until then SDL's device stays silent.
@@ -279,9 +222,9 @@ int main()
     } else {
         engine::AudioEngine::setInstance(new engine::NullAudioEngine());
     }
-    session->platform = std::make_unique<engine::WebPlatform>(platformOptions(*session));
-    session->app = std::make_unique<GameApp>();
-    const int status = session->platform->run(*session->app);
+    page->platform = std::make_unique<engine::WebPlatform>(platformOptions(*page));
+    page->app = std::make_unique<GameApp>();
+    const int status = page->platform->run(*page->app);
     if (status == 0) {
         const engine::Size design = engine::Director::getInstance()->getVisibleSize();
         jsLaunched(design.width, design.height);

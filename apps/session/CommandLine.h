@@ -1,4 +1,4 @@
-// The flags of the rolvena binary.
+// The flags of the game, read from the desktop's command line or the page's query string.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +38,10 @@ std::string parseCommandLine(int argc, const char* const argv[], CommandLineOpti
 
 /// What is wrong with the flags taken together (one line, no prefix), or "".
 std::string checkCommandLine(const CommandLineOptions& options);
+
+/// Which flags ask for more than one thing to drive the launch (the autopilot, a replay, one of the
+/// replay tools): one line, no prefix, or "". Help is not shown for these.
+std::string conflictingFlags(const CommandLineOptions& options);
 
 /// $XDG_DATA_HOME/rolvena, else $HOME/.local/share/rolvena.
 std::string defaultDataDir();

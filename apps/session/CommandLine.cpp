@@ -162,6 +162,16 @@ std::string checkCommandLine(const CommandLineOptions& options)
     return "";
 }
 
+std::string conflictingFlags(const CommandLineOptions& options)
+{
+    if (!options.autopilot.empty() && !options.replayPath.empty())
+        return "--autopilot and --replay both drive the game; choose one";
+    const int tools = !options.verifyPath.empty() + !options.exportBestPath.empty() + options.verifyBest;
+    if (tools > 1 || (tools == 1 && (!options.autopilot.empty() || !options.replayPath.empty())))
+        return "--verify, --export-best and --verify-best run alone; choose one";
+    return "";
+}
+
 std::string defaultDataDir()
 {
     const char* xdg = std::getenv("XDG_DATA_HOME");
