@@ -144,8 +144,59 @@ engine::WebPlatform::Options platformOptions(Page& page)
     return options;
 }
 
-}  // namespace
+/// The query string's flags read and checked: "" or what is wrong (one line, no prefix).
+std::string readFlags(CommandLineOptions& options)
+{
+    const std::vector<std::string> args = queryArguments();
+    std::vector<const char*> argv;
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    if (std::string error = parseCommandLine(static_cast<int>(argv.size()), argv.data(), options); !error.empty())
+        return error;
+    if (const std::string flag = unsupportedFlag(options); !flag.empty())
+        return "--" + flag + " has no meaning in the browser";
+    if (std::string error = checkCommandLine(options); !error.empty()) return error;
+    return conflictingFlags(options);
+}
 
+/// The browser's font, files, host and settings store, then the session; "" or what is wrong.
+std::string openSession(Page& page)
+{
+    engine::FontBackend::setInstance(std::make_unique<engine::SdlTtfFontBackend>());
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    files->setDefaultResourceRootPath(kResourceRoot);
+    files->setWritablePath(kDataDir);
+    setHostChannel(&page.host);
+    // The settings file lives in memory; each commit is copied to IndexedDB at once.
+    engine::UserDefault::getInstance()->setWriteObserver([](bool committed) {
+        if (committed) jsPersist();
+    });
+    if (ReplayCheck::isAsked(page.options)) page.check.emplace(page.options);
+    // The page's console shows a player's runs too.
+    page.session.setReportsPlayerRuns(true);
+    if (std::string error; page.session.open(error) != 0) return error;
+    return "";
+}
+
+/// The browser's audio and platform; the frames run once main has returned.
+int launch(Page& page)
+{
+    // The page's audio starts at the first touch or click; until then SDL's device stays silent.
+    if (engine::SdlMixerAudioEngine* audio = engine::SdlMixerAudioEngine::create()) {
+        engine::AudioEngine::setInstance(audio);
+    } else {
+        engine::AudioEngine::setInstance(new engine::NullAudioEngine());
+    }
+    page.platform = std::make_unique<engine::WebPlatform>(platformOptions(page));
+    page.app = std::make_unique<GameApp>();
+    const int status = page.platform->run(*page.app);
+    if (status == 0) {
+        const engine::Size design = engine::Director::getInstance()->getVisibleSize();
+        jsLaunched(design.width, design.height);
+    }
+    return status;
+}
+
+/// How many pause overlays are open over the ride.
 int pauseOverlays(const GameScene* play)
 {
     if (!play) return 0;
@@ -153,6 +204,8 @@ int pauseOverlays(const GameScene* play)
     return static_cast<int>(std::count_if(children.begin(), children.end(),
                                           [](const engine::Node* n) { return dynamic_cast<const PauseLayer*>(n); }));
 }
+
+}  // namespace
 
 /// What tests and the page read back: the running screen, whether the engine is paused, whether
 /// music plays, the pause overlays open, the ride's distance, and the kept play count and sound
@@ -164,8 +217,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* rolvena_state()
     const auto* play = dynamic_cast<const GameScene*>(director->getRunningScene());
     engine::AudioEngine* audio = engine::AudioEngine::getInstance();
     SoundManager* sound = SoundManager::getInstance();
-    json = std::string("{\"play\":") + (play ? "true" : "false") +
-           ",\"riding\":" + (play && play->getIsGameStart() && !play->getIsGameOver() ? "true" : "false") +
+    json = std::string("{\"play\":") + (play ? "true" : "false") + ",\"riding\":" + (isRiding() ? "true" : "false") +
            ",\"paused\":" + (director->isPaused() ? "true" : "false") +
            ",\"music\":" + (audio && audio->isBackgroundMusicPlaying() ? "true" : "false") +
            ",\"overlays\":" + std::to_string(pauseOverlays(play)) +
@@ -177,57 +229,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* rolvena_state()
 
 int main()
 {
-    auto* page = new Page();
-    gPage = page;
-    const std::vector<std::string> args = queryArguments();
-    std::vector<const char*> argv;
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
-    if (const std::string error = parseCommandLine(static_cast<int>(argv.size()), argv.data(), page->options);
-        !error.empty()) {
+    gPage = new Page();
+    std::string error = readFlags(gPage->options);
+    if (error.empty()) {
+        applyLaunchFlags(gPage->options);
+        error = openSession(*gPage);
+    }
+    if (!error.empty()) {
         engine::log(engine::LogPriority::Error, kTag, "%s", error.c_str());
         return 2;
     }
-    if (const std::string flag = unsupportedFlag(page->options); !flag.empty()) {
-        engine::log(engine::LogPriority::Error, kTag, "--%s has no meaning in the browser", flag.c_str());
-        return 2;
-    }
-    for (const std::string& error : {checkCommandLine(page->options), conflictingFlags(page->options)}) {
-        if (error.empty()) continue;
-        engine::log(engine::LogPriority::Error, kTag, "%s", error.c_str());
-        return 2;
-    }
-    const CommandLineOptions& options = page->options;
-    applyLaunchFlags(options);
-
-    engine::FontBackend::setInstance(std::make_unique<engine::SdlTtfFontBackend>());
-    engine::FileUtils* files = engine::FileUtils::getInstance();
-    files->setDefaultResourceRootPath(kResourceRoot);
-    files->setWritablePath(kDataDir);
-    setHostChannel(&page->host);
-    // The settings file lives in memory; each commit is copied to IndexedDB at once.
-    engine::UserDefault::getInstance()->setWriteObserver([](bool committed) {
-        if (committed) jsPersist();
-    });
-    if (ReplayCheck::isAsked(options)) page->check.emplace(options);
-    // The page's console shows a player's runs too.
-    page->session.setReportsPlayerRuns(true);
-    if (std::string error; page->session.open(error) != 0) {
-        engine::log(engine::LogPriority::Error, kTag, "%s", error.c_str());
-        return 2;
-    }
-
-    // The page's audio starts at the first touch or click; until then SDL's device stays silent.
-    if (engine::SdlMixerAudioEngine* audio = engine::SdlMixerAudioEngine::create()) {
-        engine::AudioEngine::setInstance(audio);
-    } else {
-        engine::AudioEngine::setInstance(new engine::NullAudioEngine());
-    }
-    page->platform = std::make_unique<engine::WebPlatform>(platformOptions(*page));
-    page->app = std::make_unique<GameApp>();
-    const int status = page->platform->run(*page->app);
-    if (status == 0) {
-        const engine::Size design = engine::Director::getInstance()->getVisibleSize();
-        jsLaunched(design.width, design.height);
-    }
-    return status;
+    return launch(*gPage);
 }
