@@ -2,22 +2,80 @@
 """Serves the browser build: serve-web.py SITE_DIR [PORT] [ADDRESS]
 
 Listens on 127.0.0.1 unless given an address (0.0.0.0 lets a phone on the same network in).
+Sends the .br or .gz copy that make web wrote beside a file when the browser accepts it; files
+whose names carry their content's hash are kept by the browser for a year, the rest revalidated.
 """
+import email.utils
 import functools
 import http.server
+import os
+import re
 import socket
 import sys
 
-TYPES = {".wasm": "application/wasm", ".webmanifest": "application/manifest+json", ".data": "application/octet-stream"}
+TYPES = {".wasm": "application/wasm", ".webmanifest": "application/manifest+json", ".data": "application/octet-stream",
+         ".js": "text/javascript"}
+# rolvena.0123456789ab.wasm: the name changes whenever the bytes do.
+HASHED = re.compile(r"\.[0-9a-f]{12,}\.[a-z0-9]+$")
+ENCODINGS = (("br", ".br"), ("gzip", ".gz"))  # in the order they are preferred
+
+
+def accepted(header):
+    """Encodings the Accept-Encoding header allows (q=0 refuses one)."""
+    allowed = set()
+    for part in (header or "").split(","):
+        name, _, params = part.strip().partition(";")
+        q = re.search(r"q\s*=\s*([0-9.]+)", params)
+        if name and not (q and float(q.group(1)) == 0):
+            allowed.add(name.strip().lower())
+    return allowed
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, **TYPES}
 
-    def end_headers(self):
-        # The service worker decides what is kept; the browser's own cache must not hold old builds.
-        self.send_header("Cache-Control", "no-cache")
-        super().end_headers()
+    def send_head(self):
+        path = self.translate_path(self.path)
+        if os.path.isdir(path) and self.path.split("?")[0].endswith("/"):
+            path = os.path.join(path, "index.html")
+        if not os.path.isfile(path):
+            return super().send_head()
+        allowed = accepted(self.headers.get("Accept-Encoding"))
+        encoding, sent = None, path
+        for name, suffix in ENCODINGS:
+            if name in allowed and os.path.isfile(path + suffix):
+                encoding, sent = name, path + suffix
+                break
+        compressible = any(os.path.isfile(path + suffix) for _, suffix in ENCODINGS)
+        try:
+            body = open(sent, "rb")
+        except OSError:
+            self.send_error(404)
+            return None
+        stat = os.fstat(body.fileno())
+        mtime = email.utils.formatdate(stat.st_mtime, usegmt=True)
+        if self.headers.get("If-Modified-Since") == mtime and not HASHED.search(path):
+            body.close()
+            self.send_response(304)
+            self.send_caching(path, compressible)
+            self.end_headers()
+            return None
+        self.send_response(200)
+        self.send_header("Content-Type", self.guess_type(path))
+        if encoding:
+            self.send_header("Content-Encoding", encoding)
+        self.send_header("Content-Length", str(stat.st_size))
+        self.send_header("Last-Modified", mtime)
+        self.send_caching(path, compressible)
+        self.end_headers()
+        return body
+
+    def send_caching(self, path, compressible):
+        if compressible:
+            self.send_header("Vary", "Accept-Encoding")
+        # A hashed name never changes its bytes; the page, its loader and the service worker
+        # name them, and are asked again each time.
+        self.send_header("Cache-Control", "public, max-age=31536000, immutable" if HASHED.search(path) else "no-cache")
 
     def log_message(self, format, *args):
         pass

@@ -1,30 +1,115 @@
 #!/usr/bin/python3
-"""Writes the page around the built game: copies the shell, and a service worker that lists every
-file of the site under a version made from their contents.
+"""Writes the site around the built game:
 
-    make_site.py SHELL_DIR SITE_DIR
+    make_site.py SHELL_DIR BUILT_DIR RESOURCES_DIR SITE_DIR
+
+- the Resources in two packages made by emscripten's file packager: what the launch and the title
+  read, and the rest (music of the ride and the result, the result's and the pause's pictures),
+  which the page loads behind the title;
+- the game's code and the packages under names that carry a hash of their bytes (kept by the
+  browser for good), and the loader that names them;
+- the page, and a service worker that lists every file under a version made from their contents;
+- a brotli and a gzip copy beside every file that they make smaller.
 """
+import gzip
 import hashlib
 import json
+import os
+import re
 import shutil
+import subprocess
 import sys
+import tempfile
 from pathlib import Path
 
 COPIED = ("index.html", "apps.html", "manifest.webmanifest")
-BUILT = ("rolvena.js", "rolvena.wasm", "rolvena.data", "icon-192.png", "icon-512.png")
+ICONS = ("icon-192.png", "icon-512.png")
+FILE_PACKAGER = "/usr/share/emscripten/tools/file_packager.py"
+# Read only once a ride starts or ends (the launch preloads the rest): loaded behind the title.
+REST = ("sounds/BGM_InGame.mp3", "sounds/BGM_Result.mp3", "images/ending_gameimage_new.plist",
+        "images/ending_gameimage_new.png", "images/loading/", "particle/")
+HASHED = re.compile(r"\.[0-9a-f]{12}\.[a-z0-9]+$")
+KEEP_RATIO = 0.9  # a compressed copy is written when it is at most this share of the file
+
+
+def package_files(resources):
+    title, rest = [], []
+    for path in sorted(resources.rglob("*")):
+        if not path.is_file() or path.suffix == ".md":
+            continue
+        name = path.relative_to(resources).as_posix()
+        (rest if any(name == r or (r.endswith("/") and name.startswith(r)) for r in REST) else title).append(name)
+    return title, rest
+
+
+def make_package(resources, names, out_dir, stem):
+    """file_packager's .data and its loader script for `names`, mounted under /res."""
+    data, script = out_dir / f"{stem}.data", out_dir / f"{stem}.js"
+    args = [sys.executable, FILE_PACKAGER, str(data), f"--js-output={script}", "--no-node", "--export-name=Module"]
+    args += ["--preload"] + [f"{resources / name}@/res/{name}" for name in names]
+    subprocess.run(args, check=True, cwd=out_dir, stdout=subprocess.DEVNULL)
+    return data, script
+
+
+def hashed_copy(source, site, stem, suffix):
+    digest = hashlib.sha256(source.read_bytes()).hexdigest()[:12]
+    name = f"{stem}.{digest}{suffix}"
+    shutil.copyfile(source, site / name)
+    return name
+
+
+def compress(path):
+    raw = path.read_bytes()
+    copies = []
+    packed = gzip.compress(raw, compresslevel=9, mtime=0)
+    if len(packed) <= KEEP_RATIO * len(raw):
+        Path(f"{path}.gz").write_bytes(packed)
+        copies.append(Path(f"{path}.gz"))
+    subprocess.run(["brotli", "-q", "11", "-f", "-o", f"{path}.br", str(path)], check=True)
+    if os.path.getsize(f"{path}.br") <= KEEP_RATIO * len(raw):
+        copies.append(Path(f"{path}.br"))
+    else:
+        os.remove(f"{path}.br")
+    return copies
 
 
 def main():
-    shell, site = Path(sys.argv[1]), Path(sys.argv[2])
+    shell, built, resources, site = (Path(a) for a in sys.argv[1:5])
+    for old in site.iterdir():  # the files of older builds, and what the site held before hashed names
+        if HASHED.search(old.name.removesuffix(".br").removesuffix(".gz")) or old.suffix in (".br", ".gz") or \
+                old.name in ("rolvena.js", "rolvena.wasm", "rolvena.data"):
+            old.unlink()
+    with tempfile.TemporaryDirectory() as scratch:
+        scratch = Path(scratch)
+        title_names, rest_names = package_files(resources)
+        packages = {}
+        for key, names in (("title", title_names), ("rest", rest_names)):
+            data, script = make_package(resources, names, scratch, key)
+            packages[key] = {"data": hashed_copy(data, site, key, ".data"), "dataBytes": data.stat().st_size,
+                             "loader": hashed_copy(script, site, key + "-files", ".js"),
+                             "loaderBytes": script.stat().st_size}
+    files = {
+        "code": hashed_copy(built / "rolvena.js", site, "rolvena", ".js"),
+        "codeBytes": (built / "rolvena.js").stat().st_size,
+        "wasm": hashed_copy(built / "rolvena.wasm", site, "rolvena", ".wasm"),
+        "wasmBytes": (built / "rolvena.wasm").stat().st_size,
+        **packages,
+    }
+    loader = (shell / "loader.js").read_text().replace("@FILES@", json.dumps(files))
+    (site / "loader.js").write_text(loader)
     for name in COPIED:
         shutil.copyfile(shell / name, site / name)
-    files = ["./"] + list(COPIED) + list(BUILT)
+
+    listed = ["./"] + list(COPIED) + ["loader.js"] + list(ICONS)
+    listed += [files["code"], files["wasm"]] + [p[k] for p in packages.values() for k in ("loader", "data")]
     digest = hashlib.sha256()
-    for name in files[1:]:
+    for name in listed[1:]:
         digest.update((site / name).read_bytes())
     worker = (shell / "sw.js").read_text()
-    worker = worker.replace("@VERSION@", digest.hexdigest()[:16]).replace("@FILES@", json.dumps(files))
+    worker = worker.replace("@VERSION@", digest.hexdigest()[:16]).replace("@FILES@", json.dumps(listed))
     (site / "sw.js").write_text(worker)
+    for name in listed[1:] + ["sw.js"]:
+        compress(site / name)
 
 
 if __name__ == "__main__":

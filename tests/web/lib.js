@@ -19,8 +19,9 @@ const site = process.env.ROLVENA_WEB_SITE;
 const artifacts = process.env.ROLVENA_WEB_ARTIFACTS || os.tmpdir();
 
 /// Serves the site, and `extra` files by path ("/ride.txt": bytes); resolves to {url, close}.
-function serve(root = site, extra = {}) {
-  const server = http.createServer((request, response) => {
+/// `hold(name)` may return a promise: that file's answer waits for it.
+function serve(root = site, extra = {}, { hold = () => null } = {}) {
+  const server = http.createServer(async (request, response) => {
     const name = decodeURIComponent(new URL(request.url, "http://x").pathname);
     if (extra[name]) {
       response.writeHead(200, { "Content-Type": "text/plain" }).end(extra[name]);
@@ -31,6 +32,7 @@ function serve(root = site, extra = {}) {
       response.writeHead(404).end();
       return;
     }
+    await hold(name);
     response.writeHead(200, { "Content-Type": kTypes[path.extname(file)] || "application/octet-stream", "Cache-Control": "no-cache" });
     fs.createReadStream(file).pipe(response);
   });
