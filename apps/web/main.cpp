@@ -14,6 +14,7 @@
 #include "ReplayCheck.h"
 #include "Screens/PauseLayer.h"
 #include "Session.h"
+#include "StagedAudioEngine.h"
 #include "Utils/PrivateUserDefault.h"
 #include "Utils/SoundManager.h"
 #include "WebHost.h"
@@ -182,7 +183,7 @@ int launch(Page& page)
 {
     // The page's audio starts at the first touch or click; until then SDL's device stays silent.
     if (engine::SdlMixerAudioEngine* audio = engine::SdlMixerAudioEngine::create()) {
-        engine::AudioEngine::setInstance(audio);
+        engine::AudioEngine::setInstance(new StagedAudioEngine(std::unique_ptr<engine::AudioEngine>(audio)));
     } else {
         engine::AudioEngine::setInstance(new engine::NullAudioEngine());
     }

@@ -91,7 +91,8 @@ async function titleBeforeTheRest(browser) {
   const play = await cssPoint(page, ...kPlay);
   await tap(page, play.x, play.y);
   await page.waitForFunction(() => window.rolvena.query().riding, { timeout: 10000 });
-  check(!page.lines.some((l) => /cannot (load|open)|pageerror/.test(l)), "errors:\n" + page.lines.filter((l) => /cannot|pageerror/.test(l)).join("\n"));
+  const errors = page.lines.filter((l) => /not found|cannot (load|open)|pageerror/.test(l));
+  check(errors.length === 0, "a file was asked for before it came:\n" + errors.join("\n"));
   await page.close();
   await server.close();
 }
