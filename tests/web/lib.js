@@ -1,14 +1,25 @@
-// What every browser test shares: a server for the built site on 127.0.0.1, Debian's Chromium in
-// headless mode (WebGL through ANGLE on SwiftShader), a phone-sized page, and ways to wait on
-// the game.
+// What every browser test shares: a server for the built site on 127.0.0.1, the browser engines
+// (Debian's Chromium in headless mode, WebGL through ANGLE on SwiftShader; WebKit through
+// WebKitWebDriver and MiniBrowser; Gecko, Firefox ESR over WebDriver BiDi), a phone-sized page,
+// and ways to wait on the game.
+//
+// A test names the engines it runs in: run(body, { engines: ["chromium", "webkit", "gecko"] }).
+// CMake reads that list and registers the test once per engine, handing it ROLVENA_WEB_ENGINE;
+// run by hand with no engine given, a test runs in each of its engines in turn.
 "use strict";
+const { spawn } = require("child_process");
 const fs = require("fs");
 const http = require("http");
 const os = require("os");
 const path = require("path");
 const puppeteer = require("puppeteer-core");
+const { WebKitBrowser, kConsoleHook } = require("./webkit");
 
 const kChromium = process.env.ROLVENA_CHROMIUM || "/usr/bin/chromium";
+const kFirefox = process.env.ROLVENA_FIREFOX || "/usr/bin/firefox-esr";
+const kEngines = ["chromium", "webkit", "gecko"];
+// Only Chromium runs without a display; Firefox has no WebGL headless on these machines.
+const kNeedsDisplay = { chromium: false, webkit: true, gecko: true };
 const kPhone = { width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 const kTypes = {
   ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".data": "application/octet-stream",
@@ -17,10 +28,13 @@ const kTypes = {
 
 const site = process.env.ROLVENA_WEB_SITE;
 const artifacts = process.env.ROLVENA_WEB_ARTIFACTS || os.tmpdir();
+// The engine this process drives: set by run(), read by launch().
+let engine = "chromium";
 
 /// Serves the site, and `extra` files by path ("/ride.txt": bytes); resolves to {url, close}.
-/// `hold(name)` may return a promise: that file's answer waits for it.
-function serve(root = site, extra = {}, { hold = () => null } = {}) {
+/// `hold(name)` may return a promise: that file's answer waits for it. `hook` goes first into
+/// every page's head (the console hook of engines with no console events).
+function serve(root = site, extra = {}, { hold = () => null, hook = "" } = {}) {
   const server = http.createServer(async (request, response) => {
     const name = decodeURIComponent(new URL(request.url, "http://x").pathname);
     if (extra[name]) {
@@ -33,7 +47,12 @@ function serve(root = site, extra = {}, { hold = () => null } = {}) {
       return;
     }
     await hold(name);
-    response.writeHead(200, { "Content-Type": kTypes[path.extname(file)] || "application/octet-stream", "Cache-Control": "no-cache" });
+    const type = kTypes[path.extname(file)] || "application/octet-stream";
+    response.writeHead(200, { "Content-Type": type, "Cache-Control": "no-cache" });
+    if (hook && type === "text/html") {
+      response.end(fs.readFileSync(file, "utf8").replace("<head>", "<head>" + hook));
+      return;
+    }
     fs.createReadStream(file).pipe(response);
   });
   return new Promise((resolve) => {
@@ -43,20 +62,43 @@ function serve(root = site, extra = {}, { hold = () => null } = {}) {
   });
 }
 
-/// Chromium; `autoplay` false keeps a phone's rule that audio starts only after a gesture.
-function launch(userDataDir, { autoplay = true } = {}) {
+/// The engine of this test; `autoplay` false keeps a phone's rule that audio starts only after a
+/// gesture. `userDataDir` is the profile (WebKit's automation sessions keep none across launches).
+/// `args` go to Chromium, `prefs` to Firefox.
+function launch(userDataDir, { autoplay = true, args: extraArgs = [], prefs = {} } = {}) {
+  if (engine === "webkit") return WebKitBrowser.launch({ autoplay });
+  if (engine === "gecko") {
+    return puppeteer.launch({
+      browser: "firefox", executablePath: kFirefox, headless: false, userDataDir,
+      extraPrefsFirefox: { "media.autoplay.default": autoplay ? 0 : 5, ...prefs },
+    });
+  }
   const args = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader",
-    "--disable-background-timer-throttling", "--disable-renderer-backgrounding"];
+    "--disable-background-timer-throttling", "--disable-renderer-backgrounding", ...extraArgs];
   if (autoplay) args.push("--autoplay-policy=no-user-gesture-required");
   // Chromium's sandbox cannot start as root; as any other user it stays on.
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
   return puppeteer.launch({ executablePath: kChromium, headless: true, args, userDataDir });
 }
 
+/// A virtual display of our own for the engines that need one, when the test has none.
+async function display() {
+  if (process.env.DISPLAY) return null;
+  const xvfb = spawn("Xvfb", ["-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"], { stdio: ["ignore", "pipe", "ignore"] });
+  process.on("exit", () => xvfb.kill());
+  const number = await new Promise((resolve, reject) => {
+    xvfb.once("exit", (code) => reject(new Error(`Xvfb exited (${code})`)));
+    xvfb.stdout.once("data", (d) => resolve(String(d).trim()));
+  });
+  process.env.DISPLAY = ":" + number;
+  return { close: () => { delete process.env.DISPLAY; xvfb.kill(); } };
+}
+
 /// A phone-sized page whose console lines are kept in page.lines.
 async function phonePage(browser, viewport = kPhone) {
   const page = await browser.newPage();
   await page.setViewport(viewport);
+  if (page.collectLines) return page;  // WebDriver has no console events: lines come with each call
   page.lines = [];
   page.on("console", (message) => page.lines.push(message.text()));
   page.on("pageerror", (error) => page.lines.push("pageerror: " + error.message));
@@ -67,6 +109,7 @@ async function phonePage(browser, viewport = kPhone) {
 async function waitForLine(page, pattern, { from = 0, timeout = 30000 } = {}) {
   const start = Date.now();
   for (;;) {
+    if (page.collectLines) await page.collectLines();
     const index = page.lines.findIndex((line, i) => i >= from && pattern.test(line));
     if (index >= 0) return { line: page.lines[index], index };
     if (Date.now() - start > timeout) {
@@ -109,17 +152,29 @@ function saveArtifact(name, bytes) {
   return file;
 }
 
-/// Runs the test body with a served site and (unless `browser` is false) a browser; any throw
-/// fails the test.
-function run(body, { browser: withBrowser = true, extraFiles = {} } = {}) {
+/// Runs the test body in each of its `engines` (or the one CMake names) with a served site and
+/// (unless `browser` is false) a browser: body({server, browser, engine}). Any throw fails the test.
+function run(body, { browser: withBrowser = true, extraFiles = {}, engines = ["chromium"] } = {}) {
+  const asked = process.env.ROLVENA_WEB_ENGINE;
+  const unknown = engines.filter((e) => !kEngines.includes(e));
   (async () => {
-    const server = await serve(site, extraFiles);
-    const browser = withBrowser ? await launch() : null;
-    try {
-      await body({ server, browser });
-    } finally {
-      if (browser) await browser.close();
-      await server.close();
+    if (unknown.length) throw new Error(`unknown engines ${unknown}; there are ${kEngines}`);
+    if (asked && !engines.includes(asked)) throw new Error(`this test does not run in ${asked}, only in ${engines}`);
+    for (const name of asked ? [asked] : engines) {
+      engine = name;
+      const screen = kNeedsDisplay[name] ? await display() : null;
+      const server = await serve(site, extraFiles, { hook: name === "webkit" ? kConsoleHook : "" });
+      const browser = withBrowser ? await launch() : null;
+      try {
+        await body({ server, browser, engine: name });
+      } catch (error) {
+        error.message = `[${name}] ${error.message}`;
+        throw error;
+      } finally {
+        if (browser) await browser.close();
+        await server.close();
+        if (screen) screen.close();
+      }
     }
   })().then(() => process.exit(0), (error) => {
     console.error(error && error.stack ? error.stack : error);
@@ -131,4 +186,4 @@ function check(condition, message) {
   if (!condition) throw new Error(message);
 }
 
-module.exports = { kPhone, site, artifacts, serve, launch, phonePage, waitForLine, waitForFrames, tap, cssPoint, saveArtifact, run, check };
+module.exports = { kEngines, kPhone, site, artifacts, serve, launch, phonePage, waitForLine, waitForFrames, tap, cssPoint, saveArtifact, run, check };
