@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <optional>
 
 #include "AppConstants.h"
 #include "Game/GameLayer.h"
@@ -275,10 +276,12 @@ void GameScene::keepRun()
 void GameScene::keepRun(GameMode mode, long long score, const RunReplay* replay)
 {
     // A best distance never exists without the replay that rode it: both go in one commit, and
-    // another copy of the game cannot slip its record in between the read and the write.
-    RunArchive::transact([&] {
-        const int run = replay ? RunArchive::addRun(*replay) : 0;
-        insertBestScore(mode, score, run);
+    // another copy of the game cannot slip its record in between the read and the write. The body
+    // owns its run: the page's store may make it again on another tab's newer records.
+    std::optional<RunReplay> run = replay ? std::optional<RunReplay>(*replay) : std::nullopt;
+    RunArchive::transact([mode, score, run = std::move(run)] {
+        const int number = run ? RunArchive::addRun(*run) : 0;
+        insertBestScore(mode, score, number);
         RunArchive::prune();
     });
 }

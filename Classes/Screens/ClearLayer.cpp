@@ -312,13 +312,12 @@ int ClearLayer::countPlay()
         const int count = PrivateUserDefault::getPlayCount();
         return count < std::numeric_limits<int>::max() ? count + 1 : count;
     };
-    int count = 0;
-    const bool stored = engine::UserDefault::getInstance()->transact([&] {
-        count = next();
-        PrivateUserDefault::setPlayCount(count);
-    });
+    // The body owns nothing of this frame: the page's store may make it again on another tab's
+    // newer records.
+    const bool stored =
+        engine::UserDefault::getInstance()->transact([next] { PrivateUserDefault::setPlayCount(next()); });
     // Not stored (the store logged why): the host still hears of this play.
-    return stored ? count : next();
+    return stored ? PrivateUserDefault::getPlayCount() : next();
 }
 
 void ClearLayer::showInterstitialAd()

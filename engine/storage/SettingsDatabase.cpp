@@ -169,11 +169,14 @@ SettingsDatabase::OpenResult SettingsDatabase::check(std::string& error)
         error = "quick_check: " + verdict;
         return OpenResult::Damaged;
     }
+    // A file that kept a write-ahead log before is checkpointed into the main file here.
+    const char* wanted = singleFile_ ? "memory" : "wal";
+    const std::string pragma = std::string("PRAGMA journal_mode = ") + wanted;
     std::string journal;
-    if (const int code = queryText("PRAGMA journal_mode = WAL", journal, error); code != SQLITE_OK)
-        return classify(code);
-    if (sqlite3_stricmp(journal.c_str(), "wal") != 0 && path_ != kMemory)
-        log(LogPriority::Warn, kLogTag, "settings %s: journal mode is %s, not WAL", path_.c_str(), journal.c_str());
+    if (const int code = queryText(pragma.c_str(), journal, error); code != SQLITE_OK) return classify(code);
+    if (sqlite3_stricmp(journal.c_str(), wanted) != 0 && path_ != kMemory)
+        log(LogPriority::Warn, kLogTag, "settings %s: journal mode is %s, not %s", path_.c_str(), journal.c_str(),
+            wanted);
     // In WAL mode NORMAL skips the fsync at commit: a commit survives a killed process
     // (it is in the OS's cache) and only a power cut may lose the last ones.
     if (const int code = exec("PRAGMA synchronous = NORMAL", error); code != SQLITE_OK) return classify(code);

@@ -31,6 +31,10 @@ public:
     SettingsDatabase& operator=(const SettingsDatabase&) = delete;
     ~SettingsDatabase() { close(); }
 
+    /// Keeps every commit in the main file (a rollback journal in memory, no write-ahead log), for
+    /// a host that copies the file whole after each commit. Takes effect at the next open.
+    void setSingleFile(bool singleFile) { singleFile_ = singleFile; }
+
     /// One attempt at opening `file` read-write and checking it; says why in `error` otherwise.
     OpenResult open(const std::string& file, std::string& error);
     /// A database in memory, starting as a copy of `copyFrom` when that file can be read at all.
@@ -82,6 +86,7 @@ private:
     sqlite3_stmt* remove_ = nullptr;
     bool inTransaction_ = false;
     bool failed_ = false;  // a write of the open transaction failed: it must not commit
+    bool singleFile_ = false;
     std::string path_;
 };
 

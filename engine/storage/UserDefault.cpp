@@ -1,5 +1,6 @@
 #include "engine/storage/UserDefault.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -30,6 +31,7 @@ constexpr int kOpenAttempts = 2;
 constexpr auto kOpenRetryPause = std::chrono::milliseconds(200);
 
 std::string gFilePath;  // empty: the default in the writable path
+bool gCopiedWhole = false;
 UserDefault* gInstance = nullptr;
 bool gExitHookInstalled = false;
 
@@ -101,6 +103,11 @@ void UserDefault::setFilePath(const std::string& path)
     gFilePath = path;
 }
 
+void UserDefault::setCopiedWhole(bool copied)
+{
+    gCopiedWhole = copied;
+}
+
 std::string UserDefault::getFilePath()
 {
     if (!gFilePath.empty()) return gFilePath;
@@ -123,6 +130,7 @@ void UserDefault::open()
     std::error_code ignored;
     const auto parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
+    database_->setSingleFile(gCopiedWhole);
 
     std::string error;
     SettingsDatabase::OpenResult result = SettingsDatabase::OpenResult::Unavailable;
@@ -161,6 +169,53 @@ void UserDefault::fallBackToMemory(const std::string& path, const std::string& r
 void UserDefault::wrote()
 {
     if (observer_) observer_(false);
+}
+
+void UserDefault::keepWrite(std::function<void()> write)
+{
+    if (gCopiedWhole && transactDepth_ == 0 && !redoing_) writes_.push_back(std::move(write));
+}
+
+void UserDefault::committed(std::function<void()> body)
+{
+    if (redoing_) return;
+    if (gCopiedWhole) {
+        if (!writes_.empty()) {
+            unsynced_.push_back([writes = std::move(writes_)] {
+                for (const auto& write : writes) write();
+            });
+        }
+        if (body) unsynced_.push_back(std::move(body));
+    }
+    writes_.clear();
+    if (observer_) observer_(true);
+}
+
+bool UserDefault::inTransaction() const
+{
+    return transactDepth_ > 0 || database_->inTransaction();
+}
+
+void UserDefault::markSynced(std::size_t commits)
+{
+    unsynced_.erase(unsynced_.begin(),
+                    unsynced_.begin() + static_cast<std::ptrdiff_t>(std::min(commits, unsynced_.size())));
+}
+
+bool UserDefault::reload()
+{
+    if (inTransaction()) return false;
+    database_->close();
+    inMemory_ = false;
+    open();
+    if (unsynced_.empty() || !database_->begin()) return true;
+    redoing_ = true;
+    ++transactDepth_;
+    for (const auto& commit : unsynced_) commit();
+    transactDepth_ = 0;
+    database_->commit();
+    redoing_ = false;
+    return true;
 }
 
 bool UserDefault::getBoolForKey(const std::string& key, bool defaultValue)
@@ -212,39 +267,52 @@ std::string UserDefault::getStringForKey(const std::string& key, const std::stri
 
 void UserDefault::setBoolForKey(const std::string& key, bool value)
 {
-    database_->store(key, Stored{Slot::Bool, value ? 1 : 0, {}});
+    const Stored stored{Slot::Bool, value ? 1 : 0, {}};
+    database_->store(key, stored);
+    keepWrite([this, key, stored] { database_->store(key, stored); });
     wrote();
 }
 
 void UserDefault::setIntegerForKey(const std::string& key, int value)
 {
-    database_->store(key, Stored{Slot::Integer, value, {}});
+    const Stored stored{Slot::Integer, value, {}};
+    database_->store(key, stored);
+    keepWrite([this, key, stored] { database_->store(key, stored); });
     wrote();
 }
 
 void UserDefault::setFloatForKey(const std::string& key, float value)
 {
     // The 32-bit pattern, not a REAL: SQLite turns NaN into NULL, and the bits keep -0.0f and payloads.
-    database_->store(key, Stored{Slot::Float, bitsFromFloat(value), {}});
+    const Stored stored{Slot::Float, bitsFromFloat(value), {}};
+    database_->store(key, stored);
+    keepWrite([this, key, stored] { database_->store(key, stored); });
     wrote();
 }
 
 void UserDefault::setStringForKey(const std::string& key, const std::string& value)
 {
-    database_->store(key, Stored{Slot::String, 0, value});
+    const Stored stored{Slot::String, 0, value};
+    database_->store(key, stored);
+    keepWrite([this, key, stored] { database_->store(key, stored); });
     wrote();
 }
 
 void UserDefault::deleteValueForKey(const std::string& key)
 {
     database_->erase(key);
+    keepWrite([this, key] { database_->erase(key); });
     wrote();
 }
 
 void UserDefault::flush()
 {
-    if (transactDepth_ > 0 || !database_->inTransaction()) return;
-    if (database_->commit() && observer_) observer_(true);
+    if (transactDepth_ > 0) return;
+    if (database_->inTransaction() && database_->commit()) {
+        committed(nullptr);
+        return;
+    }
+    writes_.clear();
 }
 
 bool UserDefault::transact(const std::function<void()>& body)
@@ -271,9 +339,12 @@ bool UserDefault::transact(const std::function<void()>& body)
         Depth depth(*this);
         body();
     }
-    const bool committed = database_->commit();
-    if (committed && observer_) observer_(true);
-    return committed;
+    if (!database_->commit()) {
+        writes_.clear();
+        return false;
+    }
+    committed(gCopiedWhole ? body : std::function<void()>());
+    return true;
 }
 
 bool UserDefault::acceptsTable(const std::string& table) const
@@ -288,6 +359,7 @@ void UserDefault::setBlob(const std::string& table, int64_t id, const std::strin
 {
     if (!acceptsTable(table)) return;
     database_->setRow(table, id, bytes);
+    keepWrite([this, table, id, bytes] { database_->setRow(table, id, bytes); });
     wrote();
 }
 
@@ -307,6 +379,7 @@ void UserDefault::deleteBlob(const std::string& table, int64_t id)
 {
     if (!acceptsTable(table)) return;
     database_->deleteRow(table, id);
+    keepWrite([this, table, id] { database_->deleteRow(table, id); });
     wrote();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,6 +25,10 @@ class SettingsDatabase;
 /// deleted, and a fresh store starts. A file that is busy, locked, read-only or failing with an I/O
 /// error is left as it is: the store then runs in memory for this launch (on a copy of the file
 /// when it can be read), and says so in one log line.
+///
+/// A host that keeps the file by copying it whole (the page, on IndexedDB) sets setCopiedWhole:
+/// several copies of the game then each write a copy of their own, and the host puts another's
+/// newer file in place with reload(), which makes this copy's commits not yet stored again on it.
 class UserDefault {
 public:
     static UserDefault* getInstance();
@@ -32,6 +37,10 @@ public:
     /// The file, by default writable path + "settings.sqlite". Takes effect at the next open.
     static void setFilePath(const std::string& path);
     static std::string getFilePath();
+    /// Every commit stays in the main file, and each keeps how to make it again until markSynced.
+    /// A transact() body is then kept too and may run again later, on another copy's records: it
+    /// must own what it uses (capture by value). Takes effect at the next open.
+    static void setCopiedWhole(bool copied);
 
     bool getBoolForKey(const std::string& key, bool defaultValue = false);
     int getIntegerForKey(const std::string& key, int defaultValue = 0);
@@ -59,6 +68,16 @@ public:
     std::vector<int64_t> getBlobIds(const std::string& table);
     void deleteBlob(const std::string& table, int64_t id);
 
+    /// A write transaction is open (written, not yet flushed): the file is not whole.
+    bool inTransaction() const;
+    /// Commits since the host last stored the file; it passes the count it stored to markSynced.
+    std::size_t getUnsyncedCommits() const { return unsynced_.size(); }
+    void markSynced(std::size_t commits);
+    /// The file was replaced with another copy's newer one: opens it again (moving it aside when
+    /// damaged, as at launch) and makes the unsynced commits again on it, in order, in one commit.
+    /// False, with nothing done, while a transaction is open.
+    bool reload();
+
     /// True when the file could not be used this launch and everything stays in memory.
     bool isInMemory() const { return inMemory_; }
     /// Called after every write (false) and every commit (true); fault tests kill the process there.
@@ -72,11 +91,17 @@ private:
     void fallBackToMemory(const std::string& path, const std::string& reason);
     bool acceptsTable(const std::string& table) const;
     void wrote();
+    /// A write outside transact(), kept to be made again when its commit is not yet stored.
+    void keepWrite(std::function<void()> write);
+    void committed(std::function<void()> body);
 
     std::unique_ptr<SettingsDatabase> database_;
     int transactDepth_ = 0;
     bool inMemory_ = false;
     std::function<void(bool committed)> observer_;
+    std::vector<std::function<void()>> unsynced_;  // commits not yet stored, to make again on reload
+    std::vector<std::function<void()>> writes_;    // writes outside transact() since the last commit
+    bool redoing_ = false;
 };
 
 }  // namespace engine
