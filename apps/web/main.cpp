@@ -10,6 +10,7 @@
 
 #include "CommandLine.h"
 #include "Game/GameScene.h"
+#include "Game/GhostRider.h"
 #include "GameApp.h"
 #include "ReplayCheck.h"
 #include "Screens/PauseLayer.h"
@@ -167,7 +168,9 @@ std::string openSession(Page& page)
     files->setDefaultResourceRootPath(kResourceRoot);
     files->setWritablePath(kDataDir);
     setHostChannel(&page.host);
-    // The settings file lives in memory; each commit is copied to IndexedDB at once.
+    // The settings file lives in memory; each commit is copied whole to IndexedDB, beside the
+    // copies of other tabs (store.js). A link's ?ghost-setting= is the page's to ask (links.js).
+    engine::UserDefault::setCopiedWhole(true);
     engine::UserDefault::getInstance()->setWriteObserver([](bool committed) {
         if (committed) jsPersist();
     });
@@ -209,8 +212,8 @@ int pauseOverlays(const GameScene* play)
 }  // namespace
 
 /// What tests and the page read back: the running screen, whether the engine is paused, whether
-/// music plays, the pause overlays open, the ride's distance, and the kept play count and sound
-/// switch. JSON; valid until the next call.
+/// music plays, the pause overlays open, the ride's distance, and the kept play count, sound
+/// switch and ghost choice. JSON; valid until the next call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* rolvena_state()
 {
     static std::string json;
@@ -224,7 +227,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* rolvena_state()
            ",\"overlays\":" + std::to_string(pauseOverlays(play)) +
            ",\"metres\":" + std::to_string(play ? play->getScore() : 0) +
            ",\"plays\":" + std::to_string(PrivateUserDefault::getPlayCount()) +
-           ",\"sound\":" + (sound->isSoundEnable() && sound->isBackgroundMusicEnable() ? "true" : "false") + "}";
+           ",\"sound\":" + (sound->isSoundEnable() && sound->isBackgroundMusicEnable() ? "true" : "false") +
+           ",\"ghost\":" + (GhostRider::getStoredChoice() ? "true" : "false") + "}";
     return json.c_str();
 }
 
