@@ -32,24 +32,27 @@ run(async ({ server, browser }) => {
     fs.rmSync(dir, { recursive: true, force: true });
   }
 
-  // Everything from byte 200 on overwritten, in IndexedDB.
-  await page.evaluate(() => new Promise((resolve, reject) => {
+  // Everything from byte 200 on overwritten, in IndexedDB, with no game open.
+  await page.goto(`${server.url}apps.html`);
+  const damaged = Buffer.from(await page.evaluate(() => new Promise((resolve, reject) => {
     const open = indexedDB.open("rolvena-store");
     open.onsuccess = () => {
       const tx = open.result.transaction("files", "readwrite");
       const files = tx.objectStore("files");
       const read = files.get("settings.sqlite");
+      let bytes = null;
       read.onsuccess = () => {
         const entry = read.result;
         entry.bytes.fill(0x5a, 200);
+        bytes = Array.from(entry.bytes);
         files.put(entry, "settings.sqlite");
       };
-      tx.oncomplete = () => { open.result.close(); resolve(); };
+      tx.oncomplete = () => { open.result.close(); resolve(bytes); };
       tx.onerror = () => reject(tx.error);
     };
-  }));
+  })));
   const mark = page.lines.length;
-  await page.reload();
+  await page.goto(`${server.url}?verbose`);
   const { line } = await waitForLine(page, /settings \/data\/settings\.sqlite: .*moved aside to \/data\/settings\.sqlite\.broken-\d+/, { from: mark });
   await waitForLine(page, scene("TitleLayer"), { from: mark });
   await touch(page, kStart);
@@ -58,7 +61,7 @@ run(async ({ server, browser }) => {
   stored = await storedFiles(page);
   const broken = Object.keys(stored).filter((name) => name.startsWith("settings.sqlite.broken-"));
   check(broken.length === 1 && line.includes(broken[0]), `kept aside: ${Object.keys(stored)}; the line: ${line}`);
-  check(Buffer.from(stored[broken[0]].bytes).equals(Buffer.from(bytes.fill(0x5a, 200))), "the damaged bytes were not kept as they were");
+  check(Buffer.from(stored[broken[0]].bytes).equals(damaged), "the damaged bytes were not kept as they were");
   check(Buffer.from(stored["settings.sqlite"].bytes).subarray(0, 16).toString("latin1") === "SQLite format 3\0",
     "no fresh file was stored in the damaged one's place");
 });

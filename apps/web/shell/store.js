@@ -23,7 +23,8 @@
 
   let db = null;
   let version = 0;  // of the stored file this tab's copy started from
-  let takenOver = false;  // the file came from an earlier version of the page, or was moved aside
+  let takenOver = false;  // the file came from an earlier version of the page
+  let mustStore = false;  // the file differs from the stored one without a commit of this tab
   const storedBroken = {};
   const channel = typeof BroadcastChannel === "function" ? new BroadcastChannel(kLock) : null;
   state.persisted = 0;  // stores that reached IndexedDB
@@ -129,14 +130,18 @@
   function store() {
     const commits = Module._rolvena_store_unsynced();
     if (commits < 0) return Promise.resolve();  // the commit that closes the transaction stores again
+    if (commits === 0 && !mustStore) return Promise.resolve();
     return compareAndStore(version, FS.readFile(kPath)).then((result) => {
       if (result.stored) {
         version = result.version;
+        mustStore = false;
         Module._rolvena_store_synced(commits);
         state.persisted += 1;
         if (channel) channel.postMessage({ version: version });
         return storeBroken();
       }
+      // Another tab's file replaces one taken over or moved aside: that was stored already.
+      mustStore = false;
       if (!takeNewer(result.entry) || commits === 0) return undefined;
       return store();
     });
@@ -182,7 +187,8 @@
     // Once the game has opened the file: a file it took over or moved aside is stored at once.
     launched() {
       const broken = FS.readdir(kDir).some((name) => name.indexOf(kName + ".broken-") === 0);
-      if (takenOver || broken) persist();
+      mustStore = takenOver || broken;
+      if (mustStore) persist();
     },
   };
 

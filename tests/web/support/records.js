@@ -37,7 +37,8 @@ async function openGame(page, url) {
 }
 
 /// From the title: START, tap to start, then taps held `pulse` frames with as many between them
-/// (a few metres before the bicycle goes over), the result screen. The distance of the run.
+/// (a few metres before the bicycle goes over), the result screen and its play counted. The
+/// distance of the run.
 async function ride(page, pulse = 6) {
   const mark = page.lines.length;
   await touch(page, kStart);
@@ -51,6 +52,7 @@ async function ride(page, pulse = 6) {
   }
   const runLine = await waitForLine(page, /^run \d+: (\d+) m in \d+ frames/, { from: mark, timeout: 60000 });
   await waitForLine(page, /rankingReportScore\(\d+, 1\)/, { from: mark, timeout: 30000 });
+  await waitForLine(page, /reportFlurryWithGameCount\(\d+\)/, { from: mark, timeout: 30000 });  // the play counted
   return Number(/^run \d+: (\d+) m/.exec(runLine.line)[1]);
 }
 
