@@ -103,10 +103,7 @@ private:
 /// BEGIN on construction; ROLLBACK unless committed.
 class Transaction {
 public:
-    Transaction(Connection& connection, bool writes) : connection_(connection)
-    {
-        connection_.begin(writes);
-    }
+    Transaction(Connection& connection, bool writes) : connection_(connection) { connection_.begin(writes); }
     ~Transaction();
     void commit()
     {

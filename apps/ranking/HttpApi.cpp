@@ -1,13 +1,13 @@
 #include "HttpApi.h"
 
 #include <httplib.h>
-#include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <nlohmann/json.hpp>
 
 #include "Secrets.h"
 
@@ -64,7 +64,8 @@ thread_local std::optional<std::chrono::steady_clock::time_point> tRequestStart;
 double msSinceRequestStart()
 {
     if (!tRequestStart) return 0.0;
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - *tRequestStart).count();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - *tRequestStart).count();
     tRequestStart.reset();
     return ms;
 }
@@ -187,25 +188,28 @@ void HttpApi::install(httplib::Server& server)
             return refuse(response, 400, reason);
         }
         const Board board = store_.board(query);
-        answer(response, 200, json{{"top", entriesJson(board.top)}, {"around", entriesJson(board.around)},
-                                   {"entries", board.entries}});
+        answer(
+            response, 200,
+            json{{"top", entriesJson(board.top)}, {"around", entriesJson(board.around)}, {"entries", board.entries}});
     });
 
     server.Get("/v1/health", [this](const httplib::Request&, httplib::Response& response) {
         answer(response, 200, json{{"status", "ok"}, {"queued", store_.queuedRuns()}});
     });
 
-    server.set_exception_handler([](const httplib::Request& request, httplib::Response& response, std::exception_ptr error) {
-        std::string what = "unknown error";
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-            what = e.what();
-        } catch (...) {
-        }
-        std::fprintf(stderr, "rolvena-ranking: %s %s: %s\n", request.method.c_str(), request.path.c_str(), what.c_str());
-        refuse(response, 500, "internal error");
-    });
+    server.set_exception_handler(
+        [](const httplib::Request& request, httplib::Response& response, std::exception_ptr error) {
+            std::string what = "unknown error";
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                what = e.what();
+            } catch (...) {
+            }
+            std::fprintf(stderr, "rolvena-ranking: %s %s: %s\n", request.method.c_str(), request.path.c_str(),
+                         what.c_str());
+            refuse(response, 500, "internal error");
+        });
 
     // Whatever the library answers by itself (no route, a body too large) gets a JSON reason too.
     server.set_error_handler([](const httplib::Request&, httplib::Response& response) {

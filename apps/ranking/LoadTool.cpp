@@ -6,13 +6,13 @@
 //                                step, at most N submissions or T seconds a step; prints each step's
 //                                rate and p99, then "ranking submissions per second at p99 100 ms: N"
 #include <httplib.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,7 +40,8 @@ int ride(int argc, char** argv)
     for (uint32_t seed : seeds) {
         const RunReplay replay = runtime.ride(seed, novice);
         const std::string line =
-            json{{"seed", seed}, {"metres", replay.metres}, {"steps", replay.steps}, {"replay", replay.format()}}.dump();
+            json{{"seed", seed}, {"metres", replay.metres}, {"steps", replay.steps}, {"replay", replay.format()}}
+                .dump();
         std::printf("%s\n", line.c_str());
     }
     return 0;
@@ -119,7 +120,8 @@ StepResult runStep(const Target& target, const std::vector<Ticket>& tickets, con
     std::mutex mutex;
     std::vector<double> latencies;
     const Clock::time_point start = Clock::now();
-    const Clock::time_point deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    const Clock::time_point deadline =
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     const auto work = [&] {
         httplib::Client client(target.host, target.port);
         client.set_keep_alive(true);
@@ -127,8 +129,11 @@ StepResult runStep(const Target& target, const std::vector<Ticket>& tickets, con
         while (Clock::now() < deadline) {
             const std::size_t i = next++;
             if (i >= tickets.size()) break;
-            const std::string body =
-                json{{"ticket", tickets[i].ticket}, {"key", tickets[i].key}, {"name", "load"}, {"replay", replay}}.dump();
+            const std::string body = json{
+                {"ticket", tickets[i].ticket},
+                {"key", tickets[i].key},
+                {"name", "load"},
+                {"replay", replay}}.dump();
             const Clock::time_point sent = Clock::now();
             const auto answer = client.Post("/v1/runs", body, "application/json");
             mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());

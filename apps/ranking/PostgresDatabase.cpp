@@ -40,7 +40,8 @@ public:
             connection_ = nullptr;
             throw DatabaseError("cannot connect to PostgreSQL: " + message);
         }
-        PQsetNoticeProcessor(connection_, [](void*, const char*) {}, nullptr);  // "already exists, skipping"
+        PQsetNoticeProcessor(
+            connection_, [](void*, const char*) {}, nullptr);  // "already exists, skipping"
     }
     ~PostgresConnection() override { PQfinish(connection_); }
 
@@ -51,7 +52,8 @@ public:
         const ExecStatusType status = PQresultStatus(result);
         const std::string message = PQresultErrorMessage(result);
         PQclear(result);
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) throw DatabaseError(std::string(sql) + ": " + message);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            throw DatabaseError(std::string(sql) + ": " + message);
     }
 
     Rows run(const Statement& statement, const std::vector<Param>& params) override
@@ -90,7 +92,8 @@ public:
                 if (PQgetisnull(result, r, c)) {
                     row.columns.emplace_back(std::nullopt);
                 } else {
-                    row.columns.emplace_back(std::string(PQgetvalue(result, r, c), static_cast<std::size_t>(PQgetlength(result, r, c))));
+                    row.columns.emplace_back(
+                        std::string(PQgetvalue(result, r, c), static_cast<std::size_t>(PQgetlength(result, r, c))));
                 }
             }
             rows.push_back(std::move(row));

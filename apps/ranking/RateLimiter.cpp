@@ -11,14 +11,16 @@ bool RateLimiter::allow(const std::string& name)
     if (buckets_.size() > kPruneAbove) {
         // A full bucket is the same as a forgotten one.
         for (auto it = buckets_.begin(); it != buckets_.end();) {
-            const double refilled = it->second.tokens + std::chrono::duration<double>(now - it->second.at).count() * perSecond_;
+            const double refilled =
+                it->second.tokens + std::chrono::duration<double>(now - it->second.at).count() * perSecond_;
             it = refilled >= burst_ ? buckets_.erase(it) : std::next(it);
         }
     }
     auto [it, added] = buckets_.try_emplace(name, Bucket{burst_, now});
     Bucket& bucket = it->second;
     if (!added) {
-        bucket.tokens = std::min(burst_, bucket.tokens + std::chrono::duration<double>(now - bucket.at).count() * perSecond_);
+        bucket.tokens =
+            std::min(burst_, bucket.tokens + std::chrono::duration<double>(now - bucket.at).count() * perSecond_);
         bucket.at = now;
     }
     if (bucket.tokens < 1.0) return false;

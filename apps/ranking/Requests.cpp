@@ -1,8 +1,7 @@
 #include "Requests.h"
 
-#include <nlohmann/json.hpp>
-
 #include <charconv>
+#include <nlohmann/json.hpp>
 
 namespace ranking {
 
@@ -59,14 +58,15 @@ std::optional<char32_t> nextCodePoint(const std::string& text, std::size_t& at)
 /// Code points that make a name lie about what it shows, or break the line it sits on.
 bool isForbiddenInName(char32_t c)
 {
-    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;                 // control
-    if (c == 0x00AD || c == 0x061C || c == 0x180E) return true;             // soft hyphen, Arabic mark, Mongolian separator
-    if ((c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E)) return true;  // zero widths, marks, separators, embeddings
-    if (c >= 0x2060 && c <= 0x206F) return true;                            // word joiner, isolates, invisible operators
-    if (c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB)) return true;           // byte order mark, annotations
-    if ((c >= 0xE000 && c <= 0xF8FF) || c >= 0xF0000) return true;         // private use
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;       // control
+    if (c == 0x00AD || c == 0x061C || c == 0x180E) return true;  // soft hyphen, Arabic mark, Mongolian separator
+    if ((c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E))
+        return true;                                                // zero widths, marks, separators, embeddings
+    if (c >= 0x2060 && c <= 0x206F) return true;                    // word joiner, isolates, invisible operators
+    if (c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB)) return true;   // byte order mark, annotations
+    if ((c >= 0xE000 && c <= 0xF8FF) || c >= 0xF0000) return true;  // private use
     if ((c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE) return true;  // non-characters
-    if (c >= 0xE0000 && c <= 0xE007F) return true;                          // tags
+    if (c >= 0xE0000 && c <= 0xE007F) return true;                            // tags
     return false;
 }
 
@@ -191,7 +191,8 @@ bool parseRunSubmission(const std::string& body, RunSubmission& out, std::string
     json object;
     if (!parseObject(body, object, reason)) return false;
     if (!requiredString(object, "ticket", out.ticket, reason) || !requiredString(object, "key", out.key, reason) ||
-        !requiredString(object, "name", out.name, reason) || !requiredString(object, "replay", out.replayText, reason)) {
+        !requiredString(object, "name", out.name, reason) ||
+        !requiredString(object, "replay", out.replayText, reason)) {
         return false;
     }
     if (!isTicket(out.ticket)) {
@@ -225,8 +226,8 @@ bool parseRunId(const std::string& text, long long& id)
     return error == std::errc() && end == text.data() + text.size();
 }
 
-bool parseBoardQuery(const std::optional<std::string>& limit, const std::optional<std::string>& around,
-                     BoardQuery& out, std::string& reason)
+bool parseBoardQuery(const std::optional<std::string>& limit, const std::optional<std::string>& around, BoardQuery& out,
+                     std::string& reason)
 {
     out = BoardQuery{};
     if (limit) {

@@ -11,8 +11,8 @@
 
 namespace ranking {
 
-constexpr std::size_t kMaxBodyBytes = 64 * 1024;     // a two-minute run's replay is about 1.3 KB
-constexpr std::size_t kKeyBytes = 16;                // 128 random bits
+constexpr std::size_t kMaxBodyBytes = 64 * 1024;  // a two-minute run's replay is about 1.3 KB
+constexpr std::size_t kKeyBytes = 16;             // 128 random bits
 constexpr std::size_t kTicketBytes = 16;
 constexpr std::size_t kMaxNameCodePoints = 20;
 constexpr std::size_t kMaxNameBytes = 80;
@@ -42,8 +42,8 @@ struct BoardQuery {
 bool parseTicketRequest(const std::string& body, TicketRequest& out, std::string& reason);
 bool parseRunSubmission(const std::string& body, RunSubmission& out, std::string& reason);
 /// `limit` and `around` as the query gave them (nullopt: absent).
-bool parseBoardQuery(const std::optional<std::string>& limit, const std::optional<std::string>& around,
-                     BoardQuery& out, std::string& reason);
+bool parseBoardQuery(const std::optional<std::string>& limit, const std::optional<std::string>& around, BoardQuery& out,
+                     std::string& reason);
 /// A run id from the path: a positive decimal without sign or leading zeros.
 bool parseRunId(const std::string& text, long long& id);
 

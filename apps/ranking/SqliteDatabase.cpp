@@ -94,7 +94,8 @@ public:
                     row.columns.emplace_back(std::nullopt);
                 } else {
                     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(prepared, c));
-                    row.columns.emplace_back(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(prepared, c))));
+                    row.columns.emplace_back(
+                        std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(prepared, c))));
                 }
             }
             rows.push_back(std::move(row));

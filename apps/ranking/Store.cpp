@@ -13,15 +13,18 @@ const Statement kFindPlayer{"find_player", "SELECT id, best_metres FROM players 
 const Statement kAddPlayer{"add_player", "INSERT INTO players (key_hash, created_ms) VALUES ($1, $2) RETURNING id"};
 const Statement kAddTicket{"add_ticket",
                            "INSERT INTO tickets (id, player, seed, issued_ms, expires_ms) VALUES ($1, $2, $3, $4, $5)"};
-const Statement kFindTicket{"find_ticket", "SELECT player, seed, issued_ms, expires_ms, used_ms FROM tickets WHERE id = $1"};
-const Statement kUseTicket{"use_ticket", "UPDATE tickets SET used_ms = $2 WHERE id = $1 AND used_ms IS NULL RETURNING id"};
+const Statement kFindTicket{"find_ticket",
+                            "SELECT player, seed, issued_ms, expires_ms, used_ms FROM tickets WHERE id = $1"};
+const Statement kUseTicket{"use_ticket",
+                           "UPDATE tickets SET used_ms = $2 WHERE id = $1 AND used_ms IS NULL RETURNING id"};
 const Statement kNamePlayer{"name_player", "UPDATE players SET name = $2 WHERE id = $1"};
 const Statement kAddRun{"add_run",
                         "INSERT INTO runs (player, ticket, ticket_seed, issued_ms, received_ms, replay, claimed_metres,"
                         " priority, status) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, 'queued') RETURNING id"};
-const Statement kRunState{"run_state",
-                          "SELECT r.status, r.reason, r.metres, p.best_run FROM runs r JOIN players p ON p.id = r.player"
-                          " WHERE r.id = $1"};
+const Statement kRunState{
+    "run_state",
+    "SELECT r.status, r.reason, r.metres, p.best_run FROM runs r JOIN players p ON p.id = r.player"
+    " WHERE r.id = $1"};
 const Statement kRunReplay{"run_replay", "SELECT replay FROM runs WHERE id = $1 AND status = 'verified'"};
 const Statement kQueued{"queued", "SELECT COUNT(*) FROM runs WHERE status = 'queued'"};
 const Statement kPlace{"place", "SELECT COALESCE(SUM(players), 0) FROM metre_counts WHERE metres > $1"};
@@ -43,8 +46,8 @@ const Statement kBehindSame{"behind_same",
 const Statement kBehindLess{"behind_less",
                             "SELECT name, best_metres, best_run FROM players WHERE best_metres IS NOT NULL"
                             " AND best_metres < $1 ORDER BY best_metres DESC, best_run ASC LIMIT $2"};
-const Statement kOwnEntry{"own_entry",
-                          "SELECT name, best_metres, best_run FROM players WHERE key_hash = $1 AND best_metres IS NOT NULL"};
+const Statement kOwnEntry{
+    "own_entry", "SELECT name, best_metres, best_run FROM players WHERE key_hash = $1 AND best_metres IS NOT NULL"};
 const Statement kFinishRun{"finish_run",
                            "UPDATE runs SET status = $3, reason = $4, metres = $5, verified_by = $2, verified_ms = $6,"
                            " lease_owner = NULL, lease_until_ms = NULL"
@@ -123,9 +126,9 @@ std::optional<Refusal> Store::submitRun(const RunSubmission& submission, int64_t
     connection->run(kNamePlayer, {playerId, submission.name});
     // A run no better than the player's ranked best cannot change the board: it waits for idle workers.
     const bool improves = player[0].isNull(1) || submission.replay.metres > player[0].integer(1);
-    const Rows run = connection->run(kAddRun, {playerId, submission.ticket, ticket[0].integer(1), ticket[0].integer(2),
-                                               now, submission.replayText, submission.replay.metres,
-                                               static_cast<long long>(improves ? 0 : 1)});
+    const Rows run = connection->run(
+        kAddRun, {playerId, submission.ticket, ticket[0].integer(1), ticket[0].integer(2), now, submission.replayText,
+                  submission.replay.metres, static_cast<long long>(improves ? 0 : 1)});
     runId = run.at(0).integer(0);
     transaction.commit();
     return std::nullopt;
@@ -233,14 +236,16 @@ std::optional<ClaimedRun> Store::claimRun(const std::string& worker, int64_t now
     transaction.commit();
     if (rows.empty()) return std::nullopt;
     const Row& row = rows[0];
-    return ClaimedRun{row.integer(0), static_cast<uint32_t>(row.integer(1)), row.integer(2), row.integer(3), row.text(4)};
+    return ClaimedRun{row.integer(0), static_cast<uint32_t>(row.integer(1)), row.integer(2), row.integer(3),
+                      row.text(4)};
 }
 
 bool Store::completeRun(const std::string& worker, long long id, const Verification& outcome, int64_t now)
 {
     auto connection = pool_.acquire();
     Transaction transaction(*connection, true);
-    std::vector<Param> params{id, worker, std::string(outcome.verified ? "verified" : "rejected"), nullptr, nullptr, now};
+    std::vector<Param> params{id,      worker,  std::string(outcome.verified ? "verified" : "rejected"),
+                              nullptr, nullptr, now};
     if (outcome.verified) {
         params[4] = outcome.metres;
     } else {

@@ -20,7 +20,8 @@ Verification judgeRun(const ClaimedRun& run, RideRuntime& runtime, int64_t rideA
 {
     RunReplay replay;
     std::string error;
-    if (!RunReplayParser::parse(run.replay, "replay", replay, error)) return {false, 0, "replay is malformed: " + error};
+    if (!RunReplayParser::parse(run.replay, "replay", replay, error))
+        return {false, 0, "replay is malformed: " + error};
     if (replay.seed != run.ticketSeed) {
         return {false, 0,
                 "changed seed: the replay rides seed " + std::to_string(replay.seed) + ", its ticket gave " +
@@ -30,7 +31,8 @@ Verification judgeRun(const ClaimedRun& run, RideRuntime& runtime, int64_t rideA
     const int64_t rideMs = static_cast<int64_t>(replay.steps) * 1000 / 60;
     const int64_t arrivedMs = run.receivedMs - run.issuedMs;
     if (arrivedMs + rideAllowanceMs < rideMs) {
-        return {false, 0, "too fast: a ride of " + seconds(rideMs) + " arrived " + seconds(arrivedMs) + " after its ticket"};
+        return {false, 0,
+                "too fast: a ride of " + seconds(rideMs) + " arrived " + seconds(arrivedMs) + " after its ticket"};
     }
     const RideRuntime::Verdict verdict = runtime.verify(replay);
     if (!verdict.verified) return {false, 0, "tampered: " + verdict.line};
@@ -51,7 +53,8 @@ bool Worker::verifyNext()
     if (!store_.completeRun(settings_.name, run->id, outcome, nowMs())) {
         log_(settings_.name + ": run " + std::to_string(run->id) + " went to another worker");
     } else if (outcome.verified) {
-        log_(settings_.name + ": run " + std::to_string(run->id) + " verified: " + std::to_string(outcome.metres) + " m");
+        log_(settings_.name + ": run " + std::to_string(run->id) + " verified: " + std::to_string(outcome.metres) +
+             " m");
     } else {
         log_(settings_.name + ": run " + std::to_string(run->id) + " rejected: " + outcome.reason);
     }

@@ -151,7 +151,8 @@ int serve(const Options& options)
         WorkerSettings settings;
         char host[64] = "host";
         gethostname(host, sizeof host - 1);
-        settings.name = options.workerName.empty() ? std::string(host) + "-" + std::to_string(getpid()) : options.workerName;
+        settings.name =
+            options.workerName.empty() ? std::string(host) + "-" + std::to_string(getpid()) : options.workerName;
         settings.leaseMs = options.leaseSeconds * 1000;
         settings.rideAllowanceMs = options.rideAllowanceMs;
         worker = std::make_unique<Worker>(store, *runtime, settings, logLine);
