@@ -20,4 +20,9 @@ if [ -f "$build/web/rolvena.wasm" ] && [ -f "$web_client/package-lock.json" ] &&
   NODE_PATH="$web_client/node_modules" ROLVENA_WEB_SITE="$(cd "$build/web" && pwd)" \
     node "$(dirname "$0")/../bench/web/bench_web.js" | tee -a "$out"
 fi
+# The ranking server: verifications, place lookups on SQLite and PostgreSQL, submissions under load.
+if [ -x "$build/bench/ranking/rolvena-ranking-bench" ]; then
+  echo "== bench_ranking"
+  bash "$(dirname "$0")/../bench/ranking/bench_ranking.sh" "$build" | tee -a "$out"
+fi
 grep '^frame update / physics step:' "$out" | tail -n 1 || true

@@ -99,6 +99,9 @@ HttpApi::HttpApi(Store& store, ApiSettings settings, std::function<void()> queue
 void HttpApi::install(httplib::Server& server)
 {
     server.set_payload_max_length(kMaxBodyBytes);
+    server.set_tcp_nodelay(true);  // an answer is one small write; never wait for the client's ACK
+    // A thread serves one connection at a time: keep a client's connection for many requests.
+    server.set_keep_alive_max_count(10000);
 
     // The page's own origin only: other pages' scripts get no answer they may read.
     server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {

@@ -78,6 +78,7 @@ std::vector<Ticket> fetchTickets(const Target& target, std::size_t players, std:
     const auto work = [&](bool makePlayers) {
         httplib::Client client(target.host, target.port);
         client.set_keep_alive(true);
+        client.set_tcp_nodelay(true);
         for (;;) {
             const std::size_t i = next++;
             if (i >= (makePlayers ? players : count)) return;
@@ -125,6 +126,7 @@ StepResult runStep(const Target& target, const std::vector<Ticket>& tickets, con
     const auto work = [&] {
         httplib::Client client(target.host, target.port);
         client.set_keep_alive(true);
+        client.set_tcp_nodelay(true);
         std::vector<double> mine;
         while (Clock::now() < deadline) {
             const std::size_t i = next++;

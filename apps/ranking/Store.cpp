@@ -57,9 +57,6 @@ const Statement kCountDown{"count_down", "UPDATE metre_counts SET players = play
 const Statement kCountUp{"count_up",
                          "INSERT INTO metre_counts (metres, players) VALUES ($1, $2)"
                          " ON CONFLICT (metres) DO UPDATE SET players = metre_counts.players + $2"};
-const Statement kAddRankedPlayer{"add_ranked_player",
-                                 "INSERT INTO players (key_hash, name, created_ms, best_metres, best_run, best_ms)"
-                                 " VALUES ($1, $2, $3, $4, $5, $3)"};
 
 BoardEntry entryOf(const Row& row)
 {
@@ -265,27 +262,6 @@ bool Store::completeRun(const std::string& worker, long long id, const Verificat
     }
     transaction.commit();
     return true;
-}
-
-void Store::addRankedPlayers(const std::vector<long long>& metres, int64_t now)
-{
-    auto connection = pool_.acquire();
-    Transaction transaction(*connection, true);
-    std::vector<long long> counts;
-    for (long long m : metres) {
-        // Negative run ids: players made here have no run of their own.
-        connection->run(kAddRankedPlayer, {sha256Hex(randomHex(kKeyBytes)), std::string("bench"), now, m,
-                                           -static_cast<long long>(counts.size()) - 1});
-        counts.push_back(m);
-    }
-    std::sort(counts.begin(), counts.end());
-    for (std::size_t i = 0; i < counts.size();) {
-        std::size_t j = i;
-        while (j < counts.size() && counts[j] == counts[i]) ++j;
-        connection->run(kCountUp, {counts[i], static_cast<long long>(j - i)});
-        i = j;
-    }
-    transaction.commit();
 }
 
 }  // namespace ranking

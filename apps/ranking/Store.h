@@ -92,9 +92,6 @@ public:
     /// another worker has the run, and nothing is written).
     bool completeRun(const std::string& worker, long long id, const Verification& outcome, int64_t now);
 
-    /// For benchmarks: `count` players with verified bests of the given distances, in one go.
-    void addRankedPlayers(const std::vector<long long>& metres, int64_t now);
-
     ConnectionPool& pool() { return pool_; }
 
 private:

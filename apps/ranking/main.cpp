@@ -48,7 +48,7 @@ const char* const kUsage =
     "  --worker-only           verify only; no HTTP\n"
     "  --worker-name NAME      this worker's name in the database and the log (default host-pid)\n"
     "  --resources DIR         the game's Resources, for re-riding runs\n"
-    "  --threads N             HTTP threads (default: one a core, at least 8)\n"
+    "  --threads N             HTTP threads, one a kept-alive connection (default: 4 a core, at least 64)\n"
     "  --cors-origin ORIGIN    a page origin that may call the API from a script (repeatable)\n"
     "  --rate-address N        tickets and submissions a minute from one address (default 120)\n"
     "  --rate-key N            tickets and submissions a minute of one key (default 30)\n"
@@ -161,8 +161,9 @@ int serve(const Options& options)
     httplib::Server server;
     std::optional<HttpApi> api;
     if (options.http) {
+        // A thread a connection while it is kept alive: many more threads than cores.
         const std::size_t threads = options.threads > 0 ? static_cast<std::size_t>(options.threads)
-                                                        : std::max(8u, std::thread::hardware_concurrency());
+                                                        : std::max(64u, 4 * std::thread::hardware_concurrency());
         server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
         api.emplace(store, options.api, [&worker] {
             if (worker) worker->wake();

@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         ranking::BoardQuery query;
         const bool accepted = ranking::parseBoardQuery(limit, around, query, reason);
         check(accepted, reason, "board");
-        if (accepted && (query.limit < 1 || query.limit > ranking::kMaxBoardLimit)) fail("board", "limit out of bounds");
+        if (accepted && (query.limit < 1 || query.limit > ranking::kMaxBoardLimit))
+            fail("board", "limit out of bounds");
         break;
     }
     default: {

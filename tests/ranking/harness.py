@@ -85,6 +85,11 @@ class Process:
         self.process.stdout.close()
         self.process.stderr.close()
 
+    def cleanup(self):
+        """For addCleanup: a test that failed half-way leaves nothing running."""
+        if self.process.poll() is None:
+            self.kill()
+
 
 class Server(Process):
     """rolvena-ranking on 127.0.0.1 with a port of its choosing."""

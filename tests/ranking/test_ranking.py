@@ -36,10 +36,17 @@ def ride_ticket(server, name, key=None, novice=False):
     return key, body["id"], ride
 
 
-class EndToEnd(unittest.TestCase):
+class ServerTest(unittest.TestCase):
+    def start(self, *flags, **kwargs):
+        server = Server(*flags, **kwargs)
+        self.addCleanup(server.cleanup)
+        return server
+
+
+class EndToEnd(ServerTest):
     def test_runs_are_ridden_ranked_and_their_replays_verify_in_the_game(self):
         with TempDir() as data:
-            server = Server("--data", data, *INSTANT)
+            server = self.start("--data", data, *INSTANT)
             try:
                 players = {}
                 for name in ["Ann", "Bo", "Chloé", "ダイ"]:
@@ -91,14 +98,14 @@ class EndToEnd(unittest.TestCase):
 
     def test_a_run_no_better_than_the_best_waits_and_a_restart_finds_the_queue(self):
         with TempDir() as data:
-            server = Server("--data", data, *INSTANT)
+            server = self.start("--data", data, *INSTANT)
             key, first, first_ride = ride_ticket(server, "Ann", novice=True)
             self.assertEqual(server.outcome(first)["status"], "verified")
             self.assertEqual(server.stop(), 0)
 
             # Submissions taken with no worker running wait in the database: runs that cannot beat
             # the ranked best, then one that can.
-            server = Server("--data", data, "--no-worker", *INSTANT)
+            server = self.start("--data", data, "--no-worker", *INSTANT)
             submitted = []  # (run id, metres), in the order they came
             beats = lambda run: run[1] > first_ride["metres"]  # noqa: E731
             for _ in range(40):
@@ -114,7 +121,7 @@ class EndToEnd(unittest.TestCase):
             self.assertEqual(server.call("GET", "/v1/health")[1]["queued"], len(submitted))
             self.assertEqual(server.stop(), 0)
 
-            server = Server("--data", data, *INSTANT)
+            server = self.start("--data", data, *INSTANT)
             try:
                 states = {run_id: server.outcome(run_id) for run_id, _ in submitted}
                 self.assertTrue(all(s["status"] == "verified" for s in states.values()), states)
@@ -152,10 +159,10 @@ def flipped_finger(replay):
     return "\n".join(lines) + "\n"
 
 
-class Rejections(unittest.TestCase):
+class Rejections(ServerTest):
     def test_bad_submissions_get_their_reasons_and_rank_nothing(self):
         with TempDir() as data:
-            server = Server("--data", data, *INSTANT)
+            server = self.start("--data", data, *INSTANT)
             try:
                 own = server.ticket()
                 other = server.ticket()
@@ -253,7 +260,7 @@ class Rejections(unittest.TestCase):
 
     def test_a_run_sent_sooner_than_it_could_be_ridden_is_too_fast(self):
         with TempDir() as data:
-            server = Server("--data", data)  # the default allowance
+            server = self.start("--data", data)  # the default allowance
             try:
                 ticket = server.ticket()
                 ride = rides(ticket["seed"])[ticket["seed"]]
@@ -268,7 +275,7 @@ class Rejections(unittest.TestCase):
 
     def test_rates_are_limited_per_address_and_per_key_and_cors_allows_the_page_only(self):
         with TempDir() as data:
-            server = Server("--data", data, "--no-worker", "--rate-key", "10", "--rate-address", "40",
+            server = self.start("--data", data, "--no-worker", "--rate-key", "10", "--rate-address", "40",
                             "--cors-origin", "https://rolvena.example")
             try:
                 key = server.ticket()["key"]
@@ -294,7 +301,7 @@ class Rejections(unittest.TestCase):
                 self.assertEqual(server.stop(), 0)
 
 
-class OnPostgres(unittest.TestCase):
+class OnPostgres(ServerTest):
     def setUp(self):
         missing = harness.Postgres.missing()
         if missing:
@@ -304,7 +311,7 @@ class OnPostgres(unittest.TestCase):
 
     def test_two_servers_and_two_workers_verify_every_run_once_though_one_is_killed(self):
         url = self.postgres.url
-        fronts = [Server("--database", url, "--no-worker", *INSTANT) for _ in range(2)]
+        fronts = [self.start("--database", url, "--no-worker", *INSTANT) for _ in range(2)]
         workers = []
         try:
             runs = {}
@@ -314,12 +321,12 @@ class OnPostgres(unittest.TestCase):
                 runs[run_id] = (key, ride["metres"])
             # Workers come once the queue is full; the first one is killed in the middle of a ride.
             flags = ["--database", url, "--worker-only", "--lease-seconds", "2", *INSTANT]
-            doomed = Server(*flags, "--worker-name", "doomed", http=False)
+            doomed = self.start(*flags, "--worker-name", "doomed", http=False)
             workers.append(doomed)
             line = doomed.wait_line("a verification to begin", lambda l: "verifying run " in l)
             doomed.kill()
             killed_run = int(line.split("verifying run ")[1])
-            survivor = Server(*flags, "--worker-name", "survivor", http=False)
+            survivor = self.start(*flags, "--worker-name", "survivor", http=False)
             workers.append(survivor)
 
             for run_id, (key, metres) in runs.items():
