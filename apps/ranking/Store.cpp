@@ -123,9 +123,10 @@ std::optional<Refusal> Store::submitRun(const RunSubmission& submission, int64_t
     connection->run(kNamePlayer, {playerId, submission.name});
     // A run no better than the player's ranked best cannot change the board: it waits for idle workers.
     const bool improves = player[0].isNull(1) || submission.replay.metres > player[0].integer(1);
+    // Kept as the game writes it (the parser reads that back as the same run), whatever the line ends sent.
     const Rows run = connection->run(
-        kAddRun, {playerId, submission.ticket, ticket[0].integer(1), ticket[0].integer(2), now, submission.replayText,
-                  submission.replay.metres, static_cast<long long>(improves ? 0 : 1)});
+        kAddRun, {playerId, submission.ticket, ticket[0].integer(1), ticket[0].integer(2), now,
+                  submission.replay.format(), submission.replay.metres, static_cast<long long>(improves ? 0 : 1)});
     runId = run.at(0).integer(0);
     transaction.commit();
     return std::nullopt;

@@ -26,12 +26,12 @@ class TempDir:
         shutil.rmtree(self.path, ignore_errors=True)
 
 
-def ride_ticket(server, name, key=None, novice=False):
+def ride_ticket(server, name, key=None, novice=False, line_end="\n"):
     """A ticket, the autopilot's ride of its seed, and the submission: (key, run id, ride)."""
     ticket = server.ticket(key)
     key = key or ticket["key"]
     ride = rides(ticket["seed"], novice=novice)[ticket["seed"]]
-    status, body, _ = server.submit(ticket["ticket"], key, name, ride["replay"])
+    status, body, _ = server.submit(ticket["ticket"], key, name, ride["replay"].replace("\n", line_end))
     assert status == 202 and body["status"] == "queued", (status, body)
     return key, body["id"], ride
 
@@ -49,9 +49,11 @@ class EndToEnd(ServerTest):
             server = self.start("--data", data, *INSTANT)
             try:
                 players = {}
-                for name in ["Ann", "Bo", "Chloé", "ダイ"]:
-                    key, run_id, ride = ride_ticket(server, name)
+                replays = {}
+                for name, line_end in [("Ann", "\r\n"), ("Bo", "\n"), ("Chloé", "\n"), ("ダイ", "\n")]:
+                    key, run_id, ride = ride_ticket(server, name, line_end=line_end)
                     players[name] = (key, run_id, ride["metres"])
+                    replays[run_id] = ride["replay"]
                 for name, (key, run_id, metres) in players.items():
                     state = server.outcome(run_id)
                     self.assertEqual(state["status"], "verified", (name, state))
@@ -75,6 +77,9 @@ class EndToEnd(ServerTest):
                 self.assertEqual([e["run"] for e in board["around"]], [run for _, (_, run, _) in expected[-3:]])
                 self.assertEqual(board["around"][-1]["name"], last_name)
 
+                # Replays are served as the game writes them, whatever line ends they came with.
+                for run_id, replay in replays.items():
+                    self.assertEqual(server.call("GET", "/v1/runs/%d/replay" % run_id)[1], replay)
                 # Any ranked run's replay verifies in the game itself.
                 best_run = expected[0][1][1]
                 status, replay, _ = server.call("GET", "/v1/runs/%d/replay" % best_run)
