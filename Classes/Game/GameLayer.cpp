@@ -86,9 +86,15 @@ bool GameLayer::init()
     input->setTouchDelegate(this);
     addChild(input, kTagInput, kTagInput);
 
-    const std::optional<RunReplay> best = GhostRider::isEnabled() ? RunArchive::getBestReplay() : std::nullopt;
-    // Racing the best run means riding its road: a run whose seed the launch left free takes the ghost's.
-    if (best && RandomHelper::nextRunSeedIsFree()) RandomHelper::setSeed(best->seed);
+    std::optional<RunReplay> best = GhostTrack::getRaced();
+    if (best) {
+        // A run chosen to race is raced on its road, whatever seed was waiting.
+        RandomHelper::setSeed(best->seed);
+    } else if (GhostRider::isEnabled()) {
+        best = RunArchive::getBestReplay();
+        // Racing the best run means riding its road: a run whose seed the launch left free takes the ghost's.
+        if (best && RandomHelper::nextRunSeedIsFree()) RandomHelper::setSeed(best->seed);
+    }
     world_ = GameWorld::createWorld(1.0f, 1.0f);
     if (!world_) return false;
     world_->setPosition(kWorldPosition + Vec2(0.0f, world_->getViewLift()));
@@ -189,12 +195,18 @@ void GameLayer::gameEnd()
 {
     for (auto& band : farLayers_) band->unscheduleUpdate();
     for (auto& band : nearLayers_) band->unscheduleUpdate();
-    unscheduleUpdate();
+    rideOver_ = true;
+    // The world stops at the crash; a ghost still riding goes on to the end of its own run.
+    if (!ghost_ || ghost_->hasCrashed()) unscheduleUpdate();
     if (GameScene* scene = getGameScene()) scene->gameEnd(false);
 }
 
 void GameLayer::update(float /*dt*/)
 {
+    if (rideOver_) {
+        rideGhostOn();
+        return;
+    }
     // Scheduled after the world: the ghost as far into its run as the player is into theirs.
     if (ghost_) ghost_->showStep(world_->getSteps());
     const float dx = world_->getScrollDelta().x;
@@ -202,6 +214,13 @@ void GameLayer::update(float /*dt*/)
     for (auto& band : nearLayers_) band->setSpeed(-dx);
     holdNextScenery();
     checkChangeBackground();
+}
+
+void GameLayer::rideGhostOn()
+{
+    // A step a frame, as beside the player; the frozen world's node keeps the road where it was.
+    if (ghost_) ghost_->showStep(ghost_->getShownStep() + 1);
+    if (!ghost_ || ghost_->hasCrashed()) unscheduleUpdate();
 }
 
 void GameLayer::holdNextScenery()

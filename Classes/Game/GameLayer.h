@@ -68,6 +68,8 @@ private:
     GameLayer() = default;
     friend struct engine::AutoreleasedAccess;
     void addGhost(const RunReplay& best);
+    /// After the player's crash: the ghost's next step, until its own run has crashed.
+    void rideGhostOn();
     /// Keeps a set's texture on the GPU (uploaded ahead) or lets it go; each set is held once at most.
     void holdScenery(int set, bool held);
     /// Lets go of a set that has faded out and frees its GPU copy.
@@ -81,5 +83,6 @@ private:
     std::vector<engine::RefPtr<BackMainBackLayer>> farLayers_;
     std::vector<engine::RefPtr<FrontMainBackLayer>> nearLayers_;
     int backgroundCounter_ = 1;
+    bool rideOver_ = false;              // the player's run has crashed
     std::array<bool, 3> heldScenery_{};  // per set: kept resident by this layer
 };

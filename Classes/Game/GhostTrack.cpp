@@ -19,6 +19,12 @@ std::shared_ptr<GhostTrack>& launchTrack()
     return track;
 }
 
+std::optional<RunReplay>& racedRun()
+{
+    static std::optional<RunReplay> raced;
+    return raced;
+}
+
 GhostTrack::Place placeOf(const engine::Node* node)
 {
     return {node->getPositionX(), node->getPositionY(), node->getRotation()};
@@ -119,6 +125,10 @@ std::shared_ptr<GhostTrack> GhostTrack::forReplay(const RunReplay& replay)
 
 void GhostTrack::chooseBest()
 {
+    if (const std::optional<RunReplay>& raced = getRaced()) {
+        forReplay(*raced);
+        return;
+    }
     const std::optional<RunReplay> best = GhostRider::isEnabled() ? RunArchive::getBestReplay() : std::nullopt;
     if (best) {
         forReplay(*best);
@@ -130,6 +140,17 @@ void GhostTrack::chooseBest()
 GhostTrack* GhostTrack::current()
 {
     return launchTrack().get();
+}
+
+void GhostTrack::setRaced(std::optional<RunReplay> replay)
+{
+    racedRun() = std::move(replay);
+    chooseBest();
+}
+
+const std::optional<RunReplay>& GhostTrack::getRaced()
+{
+    return racedRun();
 }
 
 void GhostTrack::clear()

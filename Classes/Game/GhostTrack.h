@@ -84,6 +84,10 @@ public:
     /// off or no best run, none.
     static void chooseBest();
     static GhostTrack* current();
+    /// A run the player chose to race (another player's, from the world board): the rides that
+    /// follow race its ghost on its road instead of the best run's, until it is cleared (nullopt).
+    static void setRaced(std::optional<RunReplay> replay);
+    static const std::optional<RunReplay>& getRaced();
     static void clear();
     /// A slice of riding ahead for the launch's track, for frames in which no ride runs.
     static void rideAheadCurrent(std::chrono::nanoseconds budget);

@@ -201,6 +201,39 @@ protected:
         return out;
     }
 
+    /// `run` cut to its first `touches` touches and ridden to its crash.
+    static RunReplay cutAndCrashed(const RunReplay& run, std::size_t touches)
+    {
+        RunReplay cut = run;
+        cut.touches.resize(std::min(touches, cut.touches.size()));
+        cut.steps = 1;
+        ReplayRider probe(cut);
+        probe.rideToEnd();
+        EXPECT_TRUE(probe.hasCrashed());
+        return probe.getWorld()->getReplay();
+    }
+
+    /// What a ghost of `run` draws after each step, up to its crash ("gone").
+    static std::vector<std::string> lockstepOf(const RunReplay& run)
+    {
+        std::vector<std::string> drawnAfter;
+        ReplayRider beside(run);
+        for (;;) {
+            const CarSprite* bicycle = beside.getWorld()->getCar();
+            drawnAfter.push_back(beside.hasCrashed()
+                                     ? "gone"
+                                     : drawn(bicycle, bicycle->getWheelLeftSprite(), bicycle->getWheelRightSprite()));
+            if (beside.hasCrashed()) return drawnAfter;
+            beside.step();
+        }
+    }
+
+    static void storeBest(const RunReplay& best)
+    {
+        RunArchive::transact([&] { RunArchive::setBestRun(1, RunArchive::addRun(best)); });
+        PrivateUserDefault::setNormalBestScore(1, best.metres);
+    }
+
     static void useWindow(float width, float height)
     {
         engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
@@ -325,6 +358,52 @@ TEST_F(RunReplayRideTest, TheGhostLeavesThePlayersRideUnchangedAndLeavesWhenItsR
         ASSERT_NE(gone, with.ghost.end());
         EXPECT_EQ(with.steps[static_cast<std::size_t>(gone - with.ghost.begin())], best.steps)
             << "it leaves in its crash step";
+    }
+}
+
+TEST_F(RunReplayRideTest, AfterThePlayersCrashTheGhostRidesOnToTheEndOfItsOwnRun)
+{
+    const RunReplay whole = ride(24).replay;
+    ASSERT_GT(whole.touches.size(), 200u);
+    const RunReplay player = cutAndCrashed(whole, whole.touches.size() / 4);
+    // A ghost that crashes a little after the player (seen before the result screen comes), and
+    // one that rides on long after.
+    std::optional<RunReplay> soon;
+    for (std::size_t touches = whole.touches.size() / 4 + 1; !soon && touches < whole.touches.size(); ++touches) {
+        const RunReplay ghost = cutAndCrashed(whole, touches);
+        if (ghost.steps > player.steps + 10 && ghost.steps < player.steps + 90) soon = ghost;
+    }
+    ASSERT_TRUE(soon.has_value()) << "no cut of the run crashes soon after the player's";
+    ASSERT_GT(whole.steps, player.steps + 200);
+
+    const struct {
+        const char* name;
+        RunReplay ghost;
+    } cases[] = {{"the ghost crashes 10-90 steps later", *soon}, {"the ghost rides on for long", whole}};
+    GhostRider::setEnabledForLaunch(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GhostTrack::clear();
+        storeBest(c.ghost);
+        const std::vector<std::string> lockstep = lockstepOf(c.ghost);
+        const Ride crashed = ride(24, &player);
+        ASSERT_EQ(crashed.replay.steps, player.steps);
+        GhostRider* ghost = scene_->getGameLayer()->getGhost();
+        ASSERT_NE(ghost, nullptr);
+        ASSERT_EQ(ghost->getShownStep(), player.steps) << "beside the player up to the crash";
+        // Frame by frame until the result screen takes over: a step a frame, drawn as its own world
+        // draws it, and gone in its crash step.
+        uint32_t frames = 0;
+        for (; engine::Director::getInstance()->getRunningScene() == scene_ && frames < 110; ++frames) {
+            step();
+            const uint32_t expected = player.steps + frames + 1;
+            ASSERT_EQ(drawn(*ghost), lockstep.at(std::min<std::size_t>(expected, c.ghost.steps))) << "frame " << frames;
+            if (expected <= c.ghost.steps) {
+                EXPECT_EQ(ghost->getShownStep(), expected);
+            }
+        }
+        EXPECT_EQ(frames, 110u) << "the result screen waits two seconds";
+        EXPECT_EQ(ghost->hasCrashed(), c.ghost.steps < player.steps + 110);
     }
 }
 
