@@ -71,7 +71,9 @@ void ScreenPlayer::press(bool down)
 void ScreenPlayer::seedNextRun(uint64_t frame)
 {
     ++runsStarted_;
-    const uint32_t seed = runSeed(options_.seed, runsStarted_);
+    // A seed the host laid down for the next run (a world ranking's ticket) goes first.
+    const uint32_t seed =
+        RandomHelper::isSeedPending() ? *RandomHelper::getSeed() : runSeed(options_.seed, runsStarted_);
     RandomHelper::setSeed(seed);
     pilot_ = Autopilot::create(options_.skill, seed);
     if (options_.onSeed) options_.onSeed(frame, seed);

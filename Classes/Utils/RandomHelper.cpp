@@ -57,6 +57,11 @@ std::optional<uint32_t> RandomHelper::getSeed()
     return source().seed;
 }
 
+bool RandomHelper::isSeedPending()
+{
+    return source().seedPending && source().seed.has_value();
+}
+
 void RandomHelper::setRunSeedBase(std::optional<uint32_t> base)
 {
     source().runBase = base;

@@ -27,6 +27,8 @@ public:
     /// Forgets the seed: the next run draws a fresh one.
     static void clearSeed();
     static std::optional<uint32_t> getSeed();
+    /// True while a seed set by setSeed waits for the next run.
+    static bool isSeedPending();
 
     /// Runs number from 1 and ride seed base * 1000 + N (as the autopilot's runs); nullopt: every
     /// run draws a fresh seed from the system's entropy.

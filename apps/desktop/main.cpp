@@ -10,6 +10,9 @@
 #include "CommandLine.h"
 #include "Game/RunReplay.h"
 #include "GameApp.h"
+#include "HttpRankingTransport.h"
+#include "Platform/RankingBoardLayer.h"
+#include "Platform/RankingChannel.h"
 #include "ReplayCheck.h"
 #include "Session.h"
 #include "Utils/RunArchive.h"
@@ -68,6 +71,7 @@ struct Launch {
     std::function<void(uint64_t)> afterFrame;
     std::string screenshotPath;  // a window only
     bool logsEntry = true;
+    std::function<void()> beforeShutdown;  // after the last frame, while the settings are open
 };
 
 /// The --window size in pixels, else `otherwise`.
@@ -90,6 +94,7 @@ int launchHeadless(const CommandLineOptions& options, const Launch& launch)
     if (launch.logsEntry) logEntry();
     GameApp app;
     const int status = platform.run(app);
+    if (launch.beforeShutdown) launch.beforeShutdown();
     engine::Director::getInstance()->reset();
     engine::Director::getInstance()->setRenderBackend(nullptr);
     engine::UserDefault::destroyInstance();  // flushes
@@ -108,35 +113,85 @@ int launchWindow(const CommandLineOptions& options, const Launch& launch)
     engine::SdlPlatform platform(platformOptions);
     if (launch.logsEntry) logEntry();
     GameApp app;
-    return platform.run(app);
+    const int status = platform.run(app);
+    if (launch.beforeShutdown) launch.beforeShutdown();
+    return status;
 }
 #endif
 
-Launch sessionLaunch(const CommandLineOptions& options, Session& session)
+/// The world ranking of a launch with a server, in front of the desktop host.
+struct Ranking {
+    static constexpr int kTicketWaitMs = 3000;  // headless: a ticket's answer, before the next frame
+    static constexpr int kShutdownMs = 3000;    // what is on its way when the game quits
+
+    explicit Ranking(const std::string& server)
+        : transport(server), view(transport, self), channel(*currentHostChannel(), transport, view, printLine)
+    {
+        self = &channel;
+        setHostChannel(&channel);
+    }
+    ~Ranking() { setHostChannel(nullptr); }
+
+    RankingChannel* self = nullptr;
+    HttpRankingTransport transport;
+    WindowRankingView view;
+    RankingChannel channel;
+};
+
+/// --ranking and --ranking-name kept in the settings; the launch's ranking, if a server is kept.
+/// 0, or the exit status with `error` set.
+int openRanking(const CommandLineOptions& options, std::unique_ptr<Ranking>& ranking, std::string& error)
+{
+    if (options.ranking == "off") {
+        RankingChannel::setStoredServer("");
+    } else if (!options.ranking.empty()) {
+        if (!HttpRankingTransport::isServerUrl(options.ranking, error)) return 2;
+        RankingChannel::setStoredServer(options.ranking);
+    }
+    if (!options.rankingName.empty() && !RankingChannel::setName(options.rankingName)) {
+        error = "--ranking-name: 1 to 20 characters, with no control, invisible or direction-changing ones";
+        return 2;
+    }
+    const std::string server = RankingChannel::getStoredServer();
+    if (server.empty() || !HttpRankingTransport::isServerUrl(server, error)) {
+        error.clear();
+        return 0;
+    }
+    ranking = std::make_unique<Ranking>(server);
+    if (options.headless) ranking->channel.setWaitsForTickets(Ranking::kTicketWaitMs);
+    engine::log(engine::LogPriority::Info, kTag, "world ranking at %s", server.c_str());
+    return 0;
+}
+
+Launch sessionLaunch(const CommandLineOptions& options, Session& session, Ranking* ranking)
 {
     Launch launch;
     launch.maxFrames = options.frames;
-    launch.beforeFrame = [&](uint64_t) { session.beforeFrame(); };
+    launch.beforeFrame = [&session, ranking](uint64_t) {
+        if (ranking) ranking->channel.poll();
+        session.beforeFrame();
+    };
     launch.afterFrame = [&](uint64_t) { session.afterFrame(); };
+    if (ranking) launch.beforeShutdown = [ranking] { ranking->channel.finish(Ranking::kShutdownMs); };
     return launch;
 }
 
-int runHeadless(const CommandLineOptions& options, Session& session)
+int runHeadless(const CommandLineOptions& options, Session& session, Ranking* ranking)
 {
     if (!options.screenshot.empty()) {
         std::fprintf(stderr, "rolvena: --screenshot needs a window (it draws nothing headless)\n");
         return 2;
     }
-    return launchHeadless(options, sessionLaunch(options, session));
+    return launchHeadless(options, sessionLaunch(options, session, ranking));
 }
 
-int runWindow(const CommandLineOptions& options, Session& session)
+int runWindow(const CommandLineOptions& options, Session& session, Ranking* ranking)
 {
 #ifdef ROLVENA_HAS_DESKTOP
     if (engine::SdlMixerAudioEngine* audio = engine::SdlMixerAudioEngine::create()) {
         engine::AudioEngine::setInstance(audio);
     }
-    Launch launch = sessionLaunch(options, session);
+    Launch launch = sessionLaunch(options, session, ranking);
     launch.screenshotPath = options.screenshot;
     const int status = launchWindow(options, launch);
     engine::AudioEngine::setInstance(new engine::NullAudioEngine());  // closes the device, before SDL goes
@@ -144,6 +199,7 @@ int runWindow(const CommandLineOptions& options, Session& session)
 #else
     (void)options;
     (void)session;
+    (void)ranking;
     std::fprintf(stderr, "rolvena: this build has no window; run it with --headless\n");
     return 1;
 #endif
@@ -241,7 +297,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "rolvena: %s\n", error.c_str());
         return status;
     }
-    const int status = options.headless ? runHeadless(options, session) : runWindow(options, session);
+    std::unique_ptr<Ranking> ranking;
+    if (const int status = openRanking(options, ranking, error); status != 0) {
+        std::fprintf(stderr, "rolvena: %s\n", error.c_str());
+        return status;
+    }
+    const int status =
+        options.headless ? runHeadless(options, session, ranking.get()) : runWindow(options, session, ranking.get());
+    ranking.reset();
     session.finish();
     engine::log(engine::LogPriority::Debug, kTag, "%llu frames", static_cast<unsigned long long>(session.framesRun()));
     return status;

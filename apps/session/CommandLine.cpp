@@ -110,6 +110,18 @@ const Flag kFlags[] = {
          o.ghostSetting = v;
          return std::string();
      }},
+    {"--ranking", "URL|off", "send runs to the world ranking at URL and show its board (kept for later launches)",
+     [](CommandLineOptions& o, const std::string& v) {
+         if (v.empty()) return std::string("needs a URL, or off");
+         o.ranking = v;
+         return std::string();
+     }},
+    {"--ranking-name", "NAME", "the name the world board shows for your runs (kept)",
+     [](CommandLineOptions& o, const std::string& v) {
+         if (v.empty()) return std::string("needs a name");
+         o.rankingName = v;
+         return std::string();
+     }},
     {"--screenshot", "FILE", "write the last frame drawn to FILE as PNG (with --frames: frame N)",
      [](CommandLineOptions& o, const std::string& v) { return needsPath(v, o.screenshot); }},
     {"--debug-physics", "MODE", "draw the physics bodies over the ride (mode 1-9; 9 shows all)",

@@ -28,6 +28,8 @@ struct CommandLineOptions {
     bool verifyBest = false;
     bool ghost = false;        // this launch
     std::string ghostSetting;  // "", "on" or "off": the kept choice
+    std::string ranking;       // the world ranking's server ("off": none from now on); "": the kept one
+    std::string rankingName;   // the player's name on the world board, kept
     int debugPhysics = 0;      // 0: no overlay
     bool verbose = false;      // debug log lines too
 };
