@@ -22,6 +22,8 @@ public:
     void onExit() override;
     /// The lines shown, top to bottom (tests).
     std::vector<std::string> lines() const;
+    /// The label of line `index` (tests).
+    engine::Node* lineNode(std::size_t index) const { return index < lines_.size() ? lines_[index].label : nullptr; }
     void close();
 
 private:
