@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of scripts/debian-packages.txt that are missing, and nothing else.
+# A package counts as there when it is installed or an installed package provides it (a Node.js
+# from elsewhere that brings its own npm provides npm, and Debian's npm would conflict with it).
 set -euo pipefail
+trap 'echo "setup: failed (line $LINENO: $BASH_COMMAND)" >&2' ERR
 here="$(cd "$(dirname "$0")" && pwd)"
-mapfile -t wanted < <(grep -v '^\s*#' "$here/debian-packages.txt" | sed '/^\s*$/d')
+mapfile -t wanted < <(grep -v '^\s*#' "$here/debian-packages.txt" | sed 's/\s*#.*//; /^\s*$/d')
+declare -A have=()
+while read -r status pkg provides; do
+  [ "$status" = installed ] || continue
+  have[$pkg]=1
+  provides="$(sed 's/([^)]*)//g; s/,/ /g' <<<"$provides")"
+  for p in $provides; do have[$p]=1; done
+done < <(dpkg-query -W -f='${db:Status-Status} ${Package} ${Provides}\n' 2>/dev/null || true)
 missing=()
 for pkg in "${wanted[@]}"; do
-  status="$(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null || true)"
-  [ "$status" = "installed" ] || missing+=("$pkg")
+  [ -n "${have[$pkg]:-}" ] || missing+=("$pkg")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "setup: installing ${missing[*]}"
