@@ -137,10 +137,11 @@ async function tap(page, x, y, holdFrames = 3) {
 async function cssPoint(page, designX, designY) {
   return page.evaluate(([x, y]) => {
     const canvas = document.getElementById("canvas");
+    const box = canvas.getBoundingClientRect();  // inset from the page's edges by the safe area
     const design = window.rolvena.design;
     const scale = Math.min(canvas.clientWidth / design.width, canvas.clientHeight / design.height);
-    const left = (canvas.clientWidth - design.width * scale) / 2;
-    const top = (canvas.clientHeight - design.height * scale) / 2;
+    const left = box.left + (canvas.clientWidth - design.width * scale) / 2;
+    const top = box.top + (canvas.clientHeight - design.height * scale) / 2;
     return { x: left + x * scale, y: top + (design.height - y) * scale };
   }, [designX, designY]);
 }
