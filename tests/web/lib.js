@@ -70,12 +70,13 @@ function launch(userDataDir, { autoplay = true, args: extraArgs = [], prefs = {}
   if (engine === "gecko") {
     return puppeteer.launch({
       browser: "firefox", executablePath: kFirefox, headless: false, userDataDir,
-      extraPrefsFirefox: { "media.autoplay.default": autoplay ? 0 : 5, ...prefs },
+      // A sound device of Firefox's own: these machines have none, and with none its audio never runs.
+      extraPrefsFirefox: { "media.autoplay.default": autoplay ? 0 : 5, "media.cubeb.force_mock_context": true, ...prefs },
     });
   }
   const args = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader",
     "--disable-background-timer-throttling", "--disable-renderer-backgrounding", ...extraArgs];
-  if (autoplay) args.push("--autoplay-policy=no-user-gesture-required");
+  args.push(`--autoplay-policy=${autoplay ? "no-user-gesture-required" : "document-user-activation-required"}`);
   // Chromium's sandbox cannot start as root; as any other user it stays on.
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
   return puppeteer.launch({ executablePath: kChromium, headless: true, args, userDataDir });

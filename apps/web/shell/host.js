@@ -102,3 +102,42 @@
     showRanking: showRanking,
   };
 })();
+
+// Sound starts with the player's first touch, click or key. A browser lets an AudioContext run only
+// after a user activation, which the HTML standard grants at touchend, pointerup, click and keydown,
+// not at touchstart (all that emscripten resumes on besides mousedown, and a phone sends no mousedown
+// for a touch that the game cancels). Every such gesture resumes a context that is not running (a
+// phone may also interrupt it, for a call); the first time it runs is logged once.
+(function () {
+  const kGestures = ["touchstart", "touchend", "pointerup", "click", "keydown", "mousedown"];
+  let announced = false;
+
+  function context() {
+    return Module.SDL2 && Module.SDL2.audioContext;
+  }
+
+  function announce(audio) {
+    if (announced || audio.state !== "running") return;
+    announced = true;
+    console.log("rolvena: sound started");
+  }
+
+  // The game opens its sound as it launches; until then there is no context to watch.
+  function watch() {
+    const audio = context();
+    if (!audio) {
+      requestAnimationFrame(watch);
+      return;
+    }
+    audio.addEventListener("statechange", () => announce(audio));
+    announce(audio);
+  }
+
+  function resume() {
+    const audio = context();
+    if (audio && audio.state !== "running") audio.resume().catch(() => {});
+  }
+
+  for (const type of kGestures) window.addEventListener(type, resume, { capture: true, passive: true });
+  watch();
+})();
