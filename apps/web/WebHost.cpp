@@ -24,7 +24,13 @@ EM_JS(void, jsOpenPage, (const char* key), { Module.rolvenaHost.openPage(UTF8ToS
 EM_JS(void, jsShowRanking, (double first, double second, double third), {
     Module.rolvenaHost.showRanking([first, second, third]);
 });
+EM_JS(void, jsSceneEntered, (int code), { Module.rolvenaHost.sceneEntered(code); });
 // clang-format on
+
+const int* intArg(const HostCall& call, std::size_t index)
+{
+    return index < call.args.size() ? std::get_if<int>(&call.args[index]) : nullptr;
+}
 
 const std::string* stringArg(const HostCall& call, std::size_t index)
 {
@@ -72,6 +78,8 @@ void WebHost::callVoid(const HostCall& call)
         jsOpenPage(kAppsPage);  // the more-apps button: a link here, as on the desktop
     } else if (is(call, "rankingShowLeaderBoard")) {
         showRanking();
+    } else if (is(call, "onSceneEnter")) {
+        if (const int* code = intArg(call, 0)) jsSceneEntered(*code);
     }
 }
 

@@ -6,7 +6,7 @@
 const { run, launch, phonePage, waitForLine, waitForFrames, tap, cssPoint, check } = require("./lib");
 
 const audio = (page) => page.evaluate(() => (Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : "none"));
-const kStarted = /^rolvena: sound started$/;
+const kStarted = /^page: sound started$/;
 
 run(async ({ server }) => {
   const browser = await launch(undefined, { autoplay: false });

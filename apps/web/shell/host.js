@@ -119,7 +119,7 @@
   function announce(audio) {
     if (announced || audio.state !== "running") return;
     announced = true;
-    console.log("rolvena: sound started");
+    console.log("page: sound started");
   }
 
   // The game opens its sound as it launches; until then there is no context to watch.
@@ -140,4 +140,42 @@
 
   for (const type of kGestures) window.addEventListener(type, resume, { capture: true, passive: true });
   watch();
+})();
+
+// Records that the browser does not keep (IndexedDB refused, as in some private modes, or a write
+// refused for want of space): the game plays on from memory, as the desktop does on a full disk,
+// and the title and the result say so in one line while it lasts. Once a record has been kept,
+// the page asks the browser to keep its storage instead of clearing it when space runs short.
+(function () {
+  const kNoteScenes = [1, 2];  // the title and the result
+  const kResult = 2;
+  let kept = true;
+  let scene = -1;
+  let askedToKeep = false;
+
+  function update() {
+    const note = document.getElementById("storage-note");
+    if (note) note.hidden = kept || !kNoteScenes.includes(scene);
+  }
+
+  function askToKeep() {
+    if (askedToKeep || !navigator.storage || !navigator.storage.persist) return;
+    askedToKeep = true;
+    navigator.storage.persisted()
+      .then((already) => already || navigator.storage.persist())
+      .then((granted) => console.log("page: storage kept by the browser: " + granted), () => {});
+  }
+
+  /// After each attempt to read or write the records: whether it reached the browser's storage.
+  Module.rolvenaHost.recordsKept = (ok) => {
+    if (ok === kept) return;
+    kept = ok;
+    console.warn(ok ? "page: records are kept again" : "page: records are not kept in this browser mode");
+    update();
+  };
+  Module.rolvenaHost.sceneEntered = (code) => {
+    scene = code;
+    update();
+    if (code === kResult && kept) askToKeep();
+  };
 })();

@@ -175,7 +175,10 @@
       screen.hidden = true;
       release();
       // Every file has been fetched: the worker's copies come from the browser's cache.
-      if ("serviceWorker" in navigator) navigator.serviceWorker.register("sw.js");
+      // Refused in some private modes: the game plays on, with no copy for offline.
+      if ("serviceWorker" in navigator) {
+        navigator.serviceWorker.register("sw.js").catch((error) => console.warn("page: no offline copy: " + error.message));
+      }
     })
     .catch((error) => failed(error.message));
 })();

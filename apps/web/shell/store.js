@@ -26,9 +26,18 @@
   let takenOver = false;  // the file came from an earlier version of the page
   let mustStore = false;  // the file differs from the stored one without a commit of this tab
   const storedBroken = {};
-  const channel = typeof BroadcastChannel === "function" ? new BroadcastChannel(kLock) : null;
+  const channel = openChannel();
   state.persisted = 0;  // stores that reached IndexedDB
   state.store = { mode: mode, error: "" };
+
+  // Refused with a SecurityError where the browser keeps no storage for the page (cookies blocked).
+  function openChannel() {
+    try {
+      return typeof BroadcastChannel === "function" ? new BroadcastChannel(kLock) : null;
+    } catch (error) {
+      return null;
+    }
+  }
 
   function request(req) {
     return new Promise((resolve, reject) => {
@@ -137,6 +146,7 @@
         mustStore = false;
         Module._rolvena_store_synced(commits);
         state.persisted += 1;
+        Module.rolvenaHost.recordsKept(true);
         if (channel) channel.postMessage({ version: version });
         return storeBroken();
       }
@@ -157,7 +167,10 @@
     }
     storing = true;
     exclusive(store)
-      .catch((error) => console.error("rolvena: settings not saved to IndexedDB: " + error))
+      .catch((error) => {
+        console.error("rolvena: settings not saved to IndexedDB: " + error);
+        Module.rolvenaHost.recordsKept(false);
+      })
       .then(() => {
         storing = false;
         if (storeAgain) {
@@ -216,6 +229,7 @@
         db = null;
         state.store.error = String(error);
         console.error("rolvena: settings not read from IndexedDB, kept in this page only: " + error);
+        Module.rolvenaHost.recordsKept(false);
       })
       .then(() => removeRunDependency("rolvena-store"));
   });
