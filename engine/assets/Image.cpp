@@ -16,6 +16,24 @@ namespace {
 constexpr const char* kLogTag = "assets";
 constexpr int kChannels = 4;  // always decoded to RGBA8
 std::atomic<uint64_t> gDecodedBytes{0};
+
+/// The decoder's reason, readable: it quotes bytes of the file (an unknown chunk's type), which
+/// are written as \xNN unless they are printable.
+std::string readableReason(const char* reason)
+{
+    std::string text;
+    for (const char* c = reason ? reason : "unknown reason"; *c != '\0'; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (byte >= 0x20 && byte < 0x7f) {
+            text += *c;
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            text += escaped;
+        }
+    }
+    return text;
+}
 }  // namespace
 
 uint64_t Image::decodedBytes()
@@ -34,7 +52,8 @@ bool Image::loadFromMemory(const uint8_t* data, std::size_t size, const std::str
     int channelsInFile = 0;
     stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channelsInFile, kChannels);
     if (pixels == nullptr) {
-        log(LogPriority::Error, kLogTag, "image %s: cannot decode (%s)", sourceName.c_str(), stbi_failure_reason());
+        log(LogPriority::Error, kLogTag, "image %s: cannot decode (%s)", sourceName.c_str(),
+            readableReason(stbi_failure_reason()).c_str());
         return false;
     }
     width = w;
@@ -65,7 +84,8 @@ bool Image::readSize(const std::string& fullPath, int& width, int& height)
 {
     int channels = 0;
     if (stbi_info(fullPath.c_str(), &width, &height, &channels) == 1 && width > 0 && height > 0) return true;
-    log(LogPriority::Error, kLogTag, "image %s: cannot read its size (%s)", fullPath.c_str(), stbi_failure_reason());
+    log(LogPriority::Error, kLogTag, "image %s: cannot read its size (%s)", fullPath.c_str(),
+        readableReason(stbi_failure_reason()).c_str());
     return false;
 }
 

@@ -121,10 +121,12 @@ void Texture2D::holdPixels(std::vector<uint8_t> rgba) const
 
 const std::vector<uint8_t>& Texture2D::loadPixels() const
 {
-    if (!pixels_.empty() || !source_) return pixels_;
+    if (!pixels_.empty() || !source_ || undecodable_) return pixels_;
     Pixels decoded = pending_.valid() ? pending_.get() : decodeWithOpacity(source_);
     pending_ = {};
     if (decoded.width != width_ || decoded.height != height_ || !sizeMatches(width_, height_, decoded.rgba, key_)) {
+        // The file will not change while the game runs: one line for it, not one a frame.
+        undecodable_ = true;
         if (!decoded.rgba.empty()) {
             log(LogPriority::Error, "Texture2D", "%s: decoded %dx%d, the header said %dx%d", key_.c_str(),
                 decoded.width, decoded.height, width_, height_);
@@ -184,7 +186,8 @@ std::vector<bool> Texture2D::opaqueColumns(int x, int y, int w, int h) const
 
 void Texture2D::prefetch() const
 {
-    if (!gWorkerEnabled || !source_ || !pixels_.empty() || pending_.valid() || backendHandle != 0) return;
+    if (!gWorkerEnabled || !source_ || undecodable_ || !pixels_.empty() || pending_.valid() || backendHandle != 0)
+        return;
     if (decodedOnlyWhenKept_ && residentHolds_ == 0) return;
     pending_ = std::async(std::launch::async, &Texture2D::decodeWithOpacity, source_).share();
 }

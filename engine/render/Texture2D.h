@@ -77,7 +77,7 @@ public:
     /// label must render again before a new upload).
     /// True for a file texture: its pixels can be decoded again after a GPU copy is dropped.
     bool hasPixelSource() const { return source_ != nullptr; }
-    bool canProvidePixels() const { return !pixels_.empty() || source_ != nullptr; }
+    bool canProvidePixels() const { return !pixels_.empty() || (source_ != nullptr && !undecodable_); }
     /// Memory-held pixels are dropped after their upload too (labels can render them again).
     void setDropPixelsAfterUpload(bool drop) { dropAfterUpload_ = drop; }
     /// Known once a file texture was decoded (kept after the pixels go): which rows of the rect
@@ -143,6 +143,7 @@ private:
     std::vector<Region> regions_;
     mutable std::shared_future<Pixels> pending_;
     mutable Opacity opacity_;
+    mutable bool undecodable_ = false;  // its source failed once: said so, never decoded again
     PixelSource source_;
     bool dropAfterUpload_ = false;
     int residentHolds_ = 0;

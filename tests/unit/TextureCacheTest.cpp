@@ -99,4 +99,27 @@ TEST_F(TextureCacheTest, MissingOrBrokenFilesGiveNullAndOneLine)
     }
 }
 
+// A file whose header reads but whose pixels do not: one line naming it and saying why in
+// words (the decoder quotes the unknown chunk's type bytes), however often the pixels are asked for.
+TEST_F(TextureCacheTest, UndecodablePixelsAreTriedOnceAndSaidReadably)
+{
+    assets_test::TempDir dir;
+    std::string bytes = assets_test::readFile(files->fullPathForFilename("fixture.png"));
+    const std::size_t data = bytes.find("IDAT");
+    ASSERT_NE(data, std::string::npos);
+    bytes.replace(data, 4, std::string("\x01\x02\x9c\x04", 4));  // a critical chunk of no known type
+    const std::string damaged = dir.write("damaged.png", bytes);
+
+    const LogCapture log;
+    Texture2D* texture = cache->addImage(damaged);
+    ASSERT_NE(texture, nullptr);
+    for (int use = 0; use < 3; ++use) EXPECT_TRUE(texture->loadPixels().empty());
+    EXPECT_FALSE(texture->canProvidePixels());
+    ASSERT_EQ(log.entries().size(), 1u) << assets_test::joined(log);
+    const std::string& line = log.entries()[0].text;
+    EXPECT_NE(line.find(damaged), std::string::npos) << line;
+    EXPECT_NE(line.find("\\x01\\x02\\x9c\\x04 PNG chunk not known"), std::string::npos) << line;
+    for (const char c : line) EXPECT_TRUE(c >= 0x20 && c < 0x7f) << "raw byte in: " << line;
+}
+
 }  // namespace
