@@ -2,12 +2,10 @@
 
 #include <sqlite3.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
-#include <thread>
 
 #include "engine/base/Log.h"
 
@@ -16,11 +14,7 @@ namespace engine {
 namespace {
 
 constexpr const char* kLogTag = "storage";
-constexpr int kBusyTimeoutMs = 1000;     // another copy of the game holding the write lock briefly
 constexpr int kCopyBusyTimeoutMs = 100;  // the file was busy already: do not wait again for long
-constexpr int kBeginAttempts = 3;        // each waits up to the busy timeout
-constexpr int kCommitAttempts = 3;
-constexpr auto kRetryPause = std::chrono::milliseconds(50);
 constexpr const char* kMemory = ":memory:";
 constexpr const char* kSettingsTable = "settings";
 
@@ -76,11 +70,6 @@ SettingsDatabase::OpenResult classify(int code)
     const int primary = code & 0xff;
     if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) return SettingsDatabase::OpenResult::Damaged;
     return SettingsDatabase::OpenResult::Unavailable;
-}
-
-bool isBusy(int code)
-{
-    return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
 }
 
 /// A table name checked by isTableName, quoted.
@@ -139,7 +128,7 @@ int SettingsDatabase::queryText(const char* sql, std::string& result, std::strin
     return code;
 }
 
-SettingsDatabase::OpenResult SettingsDatabase::open(const std::string& file, std::string& error)
+SettingsDatabase::OpenResult SettingsDatabase::open(const std::string& file, std::string& error, int busyMilliseconds)
 {
     close();
     path_ = file;
@@ -152,7 +141,7 @@ SettingsDatabase::OpenResult SettingsDatabase::open(const std::string& file, std
         error = std::string("cannot open: ") + (db_ ? sqlite3_errmsg(db_) : "out of memory");
         return classify(code);
     }
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db_, busyMilliseconds);
     // SQLite opens a file it may not write read-only without a word; every write would fail later.
     if (sqlite3_db_readonly(db_, "main") == 1) {
         error = "the file is read-only";
@@ -287,23 +276,49 @@ bool SettingsDatabase::prepareStatements(std::string& error)
     return true;
 }
 
+void SettingsDatabase::setBusyTimeout(int milliseconds)
+{
+    if (db_) sqlite3_busy_timeout(db_, milliseconds);
+}
+
+void SettingsDatabase::fail(int code, const std::string& error)
+{
+    lastCode_ = code;
+    lastError_ = error;
+}
+
+bool SettingsDatabase::isPassing(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_READONLY:
+    case SQLITE_NOMEM:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PROTOCOL:
+    case SQLITE_INTERRUPT: return true;
+    default: return false;
+    }
+}
+
 bool SettingsDatabase::begin()
 {
     if (inTransaction_) return true;
-    if (!db_) return false;
-    std::string error;
-    for (int attempt = 1; attempt <= kBeginAttempts; ++attempt) {
-        const int code = exec("BEGIN IMMEDIATE", error);
-        if (code == SQLITE_OK) {
-            inTransaction_ = true;
-            failed_ = false;
-            return true;
-        }
-        if (!isBusy(code)) break;
-        if (attempt < kBeginAttempts) std::this_thread::sleep_for(kRetryPause);
+    if (!db_) {
+        fail(SQLITE_CANTOPEN, "no database open");
+        return false;
     }
-    log(LogPriority::Error, kLogTag, "settings %s: %s; nothing written", path_.c_str(), error.c_str());
-    return false;
+    std::string error;
+    const int code = exec("BEGIN IMMEDIATE", error);
+    if (code != SQLITE_OK) {
+        fail(code, error);
+        return false;
+    }
+    inTransaction_ = true;
+    failed_ = false;
+    return true;
 }
 
 bool SettingsDatabase::commit()
@@ -314,17 +329,12 @@ bool SettingsDatabase::commit()
         return false;
     }
     std::string error;
-    int code = SQLITE_OK;
-    for (int attempt = 1; attempt <= kCommitAttempts; ++attempt) {
-        code = exec("COMMIT", error);
-        if (code == SQLITE_OK || !isBusy(code)) break;
-        std::this_thread::sleep_for(kRetryPause);
-    }
+    const int code = exec("COMMIT", error);
     if (code == SQLITE_OK) {
         inTransaction_ = false;
         return true;
     }
-    log(LogPriority::Error, kLogTag, "settings %s: %s; the changes are dropped", path_.c_str(), error.c_str());
+    fail(code, error);
     rollback();
     return false;
 }
@@ -334,26 +344,59 @@ void SettingsDatabase::rollback()
     // SQLite may have rolled back by itself (a full disk, an I/O error): ask rather than guess.
     if (db_ && !sqlite3_get_autocommit(db_)) {
         std::string error;
-        if (exec("ROLLBACK", error) != SQLITE_OK)
-            log(LogPriority::Error, kLogTag, "settings %s: %s", path_.c_str(), error.c_str());
+        exec("ROLLBACK", error);
     }
     inTransaction_ = false;
     failed_ = false;
 }
 
+bool SettingsDatabase::savepoint()
+{
+    std::string error;
+    if (!inTransaction_ || sqlite3_get_autocommit(db_)) return false;
+    const int code = exec("SAVEPOINT change", error);
+    if (code != SQLITE_OK) fail(code, error);
+    return code == SQLITE_OK;
+}
+
+bool SettingsDatabase::rollbackToSavepoint()
+{
+    std::string error;
+    if (!inTransaction_ || sqlite3_get_autocommit(db_)) return false;
+    const int code = exec("ROLLBACK TO change", error);
+    if (code != SQLITE_OK) {
+        fail(code, error);
+        return false;
+    }
+    exec("RELEASE change", error);
+    failed_ = false;
+    return true;
+}
+
+void SettingsDatabase::releaseSavepoint()
+{
+    std::string error;
+    if (inTransaction_ && !sqlite3_get_autocommit(db_)) exec("RELEASE change", error);
+}
+
 bool SettingsDatabase::canWrite()
 {
-    if (!db_ || !begin()) return false;
+    if (!db_ || !begin()) {
+        failed_ = true;
+        return false;
+    }
     // After an automatic rollback a write would run, and commit, on its own.
-    if (sqlite3_get_autocommit(db_)) failed_ = true;
+    if (sqlite3_get_autocommit(db_)) {
+        if (!failed_) fail(SQLITE_ABORT, "the transaction was rolled back");
+        failed_ = true;
+    }
     return !failed_;
 }
 
 void SettingsDatabase::runWrite(sqlite3_stmt* statement, const char* what, const std::string& subject)
 {
-    if (sqlite3_step(statement) != SQLITE_DONE) {
-        log(LogPriority::Error, kLogTag, "settings %s: cannot %s %s: %s", path_.c_str(), what, subject.c_str(),
-            sqlite3_errmsg(db_));
+    if (const int code = sqlite3_step(statement); code != SQLITE_DONE) {
+        fail(sqlite3_extended_errcode(db_), std::string("cannot ") + what + " " + subject + ": " + sqlite3_errmsg(db_));
         failed_ = true;
     }
     sqlite3_reset(statement);
@@ -424,13 +467,14 @@ void SettingsDatabase::setRow(const std::string& table, int64_t id, const std::s
     std::string error;
     const std::string create =
         "CREATE TABLE IF NOT EXISTS " + quoted(table) + " (id INTEGER PRIMARY KEY NOT NULL, data BLOB NOT NULL)";
-    if (exec(create.c_str(), error) != SQLITE_OK) {
-        log(LogPriority::Error, kLogTag, "settings %s: %s", path_.c_str(), error.c_str());
+    if (const int code = exec(create.c_str(), error); code != SQLITE_OK) {
+        fail(code, error);
         failed_ = true;
         return;
     }
     OneShot insert(db_, "INSERT OR REPLACE INTO " + quoted(table) + " (id, data) VALUES (?1, ?2)");
     if (!insert.get()) {
+        fail(sqlite3_extended_errcode(db_), std::string("cannot store a row of ") + table + ": " + sqlite3_errmsg(db_));
         failed_ = true;
         return;
     }
@@ -466,6 +510,8 @@ void SettingsDatabase::deleteRow(const std::string& table, int64_t id)
     if (!db_ || !tableExists(table) || !canWrite()) return;
     OneShot remove(db_, "DELETE FROM " + quoted(table) + " WHERE id = ?1");
     if (!remove.get()) {
+        fail(sqlite3_extended_errcode(db_),
+             std::string("cannot delete a row of ") + table + ": " + sqlite3_errmsg(db_));
         failed_ = true;
         return;
     }

@@ -35,8 +35,9 @@ public:
     /// a host that copies the file whole after each commit. Takes effect at the next open.
     void setSingleFile(bool singleFile) { singleFile_ = singleFile; }
 
-    /// One attempt at opening `file` read-write and checking it; says why in `error` otherwise.
-    OpenResult open(const std::string& file, std::string& error);
+    /// One attempt at opening `file` read-write and checking it, waiting at most `busyMilliseconds`
+    /// for another process's lock; says why in `error` otherwise.
+    OpenResult open(const std::string& file, std::string& error, int busyMilliseconds = 1000);
     /// A database in memory, starting as a copy of `copyFrom` when that file can be read at all.
     /// True when the copy was taken (false: defaults).
     bool openInMemory(const std::string& copyFrom);
@@ -54,9 +55,11 @@ public:
     std::vector<int64_t> getRowIds(const std::string& table);
     void deleteRow(const std::string& table, int64_t id);
 
+    /// How long a statement waits for another process's lock before it gives up (SQLITE_BUSY).
+    void setBusyTimeout(int milliseconds);
     /// Opens a write transaction (BEGIN IMMEDIATE: the lock is taken before anything is read, so
-    /// no other process can change what this one reads until it commits). Waits with the busy
-    /// timeout and retries briefly; false when the lock could not be had.
+    /// no other process can change what this one reads until it commits). Waits at most the busy
+    /// timeout; false (see lastError) when the lock could not be had.
     bool begin();
     /// Commits; on a failed write in the transaction, or a failed commit, rolls everything back.
     /// True when there was nothing to commit or it is committed.
@@ -64,6 +67,21 @@ public:
     /// Drops the open transaction's writes.
     void rollback();
     bool inTransaction() const { return inTransaction_; }
+
+    /// A mark inside the open transaction: the writes after it can be dropped on their own.
+    bool savepoint();
+    /// Drops the writes since the mark (and the failure they had); false when that failed too.
+    bool rollbackToSavepoint();
+    void releaseSavepoint();
+
+    /// A write of the open transaction failed: it must not commit.
+    bool hasFailed() const { return failed_; }
+    /// What the last failed call said, and SQLite's code for it.
+    const std::string& lastError() const { return lastError_; }
+    int lastCode() const { return lastCode_; }
+    /// True for a trouble that passes (busy, locked, full, read-only, I/O, out of memory): the
+    /// same write may succeed later. False for a write the file refuses for good (a constraint).
+    static bool isPassing(int code);
 
 private:
     OpenResult check(std::string& error);
@@ -76,6 +94,7 @@ private:
     /// Runs a prepared write inside the open transaction (begun here when none is), marking the
     /// transaction failed when the write fails or SQLite has already rolled it back.
     void runWrite(sqlite3_stmt* statement, const char* what, const std::string& subject);
+    void fail(int code, const std::string& error);
     bool canWrite();
     int exec(const char* sql, std::string& error);
     int queryText(const char* sql, std::string& result, std::string& error);
@@ -87,6 +106,8 @@ private:
     bool inTransaction_ = false;
     bool failed_ = false;  // a write of the open transaction failed: it must not commit
     bool singleFile_ = false;
+    std::string lastError_;
+    int lastCode_ = 0;
     std::string path_;
 };
 

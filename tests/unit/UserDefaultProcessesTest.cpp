@@ -201,8 +201,7 @@ TEST_F(UserDefaultProcessesTest, OpenTroublesMoveOnlyADamagedFileAside)
         EXPECT_EQ(report.rfind("memory " + std::to_string(keptInMemory) + ", " + seen + ", written 1, errors 1: ", 0),
                   0u)
             << report;
-        EXPECT_NE(report.find(keptInMemory ? "kept in memory for this launch" : "moved aside"), std::string::npos)
-            << report;
+        EXPECT_NE(report.find(keptInMemory ? "kept in memory" : "moved aside"), std::string::npos) << report;
 
         const std::vector<std::string> broken = brokenCopiesOf(file);
         if (trouble.outcome == Outcome::MovedAside) {
@@ -241,14 +240,14 @@ TEST_F(UserDefaultProcessesTest, CopiesWritingAtOnceLoseNothing)
             }
             const LogCapture log;
             UserDefault* store = UserDefault::getInstance();
-            bool allCommitted = true;
             for (int round = 0; round < kRounds; ++round) {
-                allCommitted &=
-                    store->transact([&] { store->setIntegerForKey("plays", store->getIntegerForKey("plays") + 1); });
+                // Another copy's commit may keep this one waiting a moment: it is written later.
+                store->transact([store] { store->setIntegerForKey("plays", store->getIntegerForKey("plays") + 1); });
                 store->setIntegerForKey("copy" + std::to_string(copy) + "." + std::to_string(round), round);
                 store->flush();
             }
-            _exit(allCommitted && log.entries().empty() ? 0 : 1);
+            UserDefault::destroyInstance();  // the quit writes what still waits
+            _exit(log.entries().empty() ? 0 : 1);
         }
         copies.push_back(child);
     }

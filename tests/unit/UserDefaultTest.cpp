@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <optional>
 #include <string>
@@ -280,23 +281,79 @@ TEST_F(UserDefaultTest, ATransactWithAFailedWriteChangesNothing)
     EXPECT_EQ(reopen()->getIntegerForKey("kept"), 4);
 }
 
-TEST_F(UserDefaultTest, ATransactThatCannotHaveTheLockDoesNotRunItsBody)
+// Another program holds the write lock: the change is read back at once, waits in memory without
+// a word (a lock held for a moment is no trouble), and once the lock goes its body runs again on
+// what the file holds then, so the other program's write is kept too.
+TEST_F(UserDefaultTest, ATransactThatMeetsALockWaitsAndIsMergedWhenItGoes)
 {
     UserDefault* store = UserDefault::getInstance();
+    int commits = 0;
+    store->setWriteObserver([&](bool committed) { commits += committed ? 1 : 0; });
     store->setIntegerForKey("count", 7);
     store->flush();
     RawConnection other(file);
     ASSERT_EQ(other.exec("BEGIN IMMEDIATE"), SQLITE_OK);
+    ASSERT_EQ(other.exec("UPDATE settings SET value = 20 WHERE key = 'count'"), SQLITE_OK);
 
     const LogCapture log;
-    bool ran = false;
-    EXPECT_FALSE(store->transact([&] { ran = true; }));
-    EXPECT_FALSE(ran);
-    EXPECT_EQ(assets_test::errorLines(log).size(), 1u) << assets_test::joined(log);
+    EXPECT_FALSE(store->transact([store] { store->setIntegerForKey("count", store->getIntegerForKey("count") + 1); }));
+    store->setStringForKey("name", "after");
+    store->flush();
+    EXPECT_EQ(store->getIntegerForKey("count"), 8);
+    EXPECT_EQ(store->getStringForKey("name"), "after");
+    EXPECT_EQ(store->pendingChanges(), 2u);
+    EXPECT_FALSE(store->writePending(0));
+    EXPECT_EQ(commits, 1);
 
     ASSERT_EQ(other.exec("COMMIT"), SQLITE_OK);
-    EXPECT_TRUE(store->transact([&] { store->setIntegerForKey("count", store->getIntegerForKey("count") + 1); }));
-    EXPECT_EQ(other.value("count"), "8");
+    EXPECT_TRUE(store->writePending(0));
+    EXPECT_EQ(commits, 2);
+    EXPECT_EQ(other.value("count"), "21");
+    EXPECT_EQ(other.value("name"), "after");
+    EXPECT_EQ(store->getIntegerForKey("count"), 21);
+    EXPECT_TRUE(log.entries().empty()) << assets_test::joined(log);
+}
+
+// The lock outlasts the quit: the changes go to a file next to the store, in one line, and the next
+// launch writes them, a change kept by name running again on what the file holds by then. A kill
+// between writing them and removing that file does not write them twice.
+TEST_F(UserDefaultTest, WhatTheQuitCannotWriteTheNextLaunchWritesOnce)
+{
+    UserDefault::defineChange("test.add", [](const std::string& argument) {
+        UserDefault* store = UserDefault::getInstance();
+        store->setIntegerForKey("plays", store->getIntegerForKey("plays") + std::stoi(argument));
+    });
+    UserDefault* store = UserDefault::getInstance();
+    store->setIntegerForKey("plays", 1);
+    store->flush();
+    const std::string unwritten = file + "-unwritten";
+    {
+        RawConnection other(file);
+        ASSERT_EQ(other.exec("BEGIN IMMEDIATE"), SQLITE_OK);
+        ASSERT_EQ(other.exec("UPDATE settings SET value = 10 WHERE key = 'plays'"), SQLITE_OK);
+        EXPECT_FALSE(store->change("test.add", "5"));
+        store->setStringForKey("name", std::string("bytes\0\n kept", 13));
+        store->flush();
+        EXPECT_EQ(store->getIntegerForKey("plays"), 6);
+        const LogCapture log;
+        UserDefault::destroyInstance();
+        EXPECT_EQ(assets_test::errorLines(log).size(), 1u) << assets_test::joined(log);
+        EXPECT_TRUE(log.contains(unwritten)) << assets_test::joined(log);
+        ASSERT_TRUE(std::filesystem::exists(unwritten));
+        ASSERT_EQ(other.exec("COMMIT"), SQLITE_OK);
+    }
+    const std::string kept = assets_test::readFile(unwritten);
+
+    store = UserDefault::getInstance();
+    EXPECT_EQ(store->pendingChanges(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(unwritten));
+    EXPECT_EQ(RawConnection(file).value("plays"), "15");
+    EXPECT_EQ(store->getStringForKey("name"), std::string("bytes\0\n kept", 13));
+
+    UserDefault::destroyInstance();
+    std::ofstream(unwritten, std::ios::binary) << kept;  // as if killed before removing it
+    EXPECT_EQ(UserDefault::getInstance()->getIntegerForKey("plays"), 15);
+    EXPECT_FALSE(std::filesystem::exists(unwritten));
 }
 
 TEST_F(UserDefaultTest, RowsOfNamedTablesRoundTripInIdOrder)

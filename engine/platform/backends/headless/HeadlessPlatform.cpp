@@ -3,6 +3,7 @@
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/platform/QuitSignals.h"
+#include "engine/storage/UserDefault.h"
 
 namespace engine {
 
@@ -29,6 +30,7 @@ int HeadlessPlatform::run(Application& application)
         if (options_.beforeFrame) options_.beforeFrame(frame);
         director->mainLoop();
         if (options_.afterFrame) options_.afterFrame(frame);
+        UserDefault::retryPendingWrites();  // what a busy or failing file kept waiting
         if (director->isEnding() || QuitSignals::requested()) break;
     }
     return 0;

@@ -7,6 +7,7 @@
 
 #include "engine/core/Director.h"
 #include "engine/platform/backends/sdl/SdlGLView.h"
+#include "engine/storage/UserDefault.h"
 
 namespace engine {
 
@@ -73,6 +74,7 @@ SdlFrameLoop::Turn SdlFrameLoop::runDueUpdates(Director& director)
         ++framesRun_;
         if (director.isEnding()) return Turn::Quit;
     }
+    UserDefault::retryPendingWrites();  // between frames: what a busy or failing file kept waiting
     if (hooks_.maxFrames > 0 && framesRun_ >= hooks_.maxFrames) return Turn::Finished;
     return Turn::Updated;
 }
