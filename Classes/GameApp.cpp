@@ -91,6 +91,8 @@ bool GameApp::applicationDidFinishLaunching()
     setWindowSize(window.width, window.height);
 
     loadResources();
+    // Before the title reads the best: a run an earlier launch could not write is written now.
+    GameScene::defineStoreChanges();
     if (TitleLayer* title = TitleLayer::scene()) director->runWithScene(title);
     // The ghost's run is known before the player's starts: ride it on the title, help and result
     // screens, so that a ride frame only looks its pose up.

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <limits>
 #include <optional>
+#include <string>
 
 #include "AppConstants.h"
 #include "Game/GameLayer.h"
 #include "Game/GameWorld.h"
 #include "Game/GhostTrack.h"
 #include "Game/InputLayer.h"
+#include "Game/RunReplay.h"
 #include "Platform/NativeInterface.h"
 #include "Screens/ClearLayer.h"
 #include "Screens/PauseLayer.h"
@@ -24,6 +27,7 @@
 #include "engine/action/ActionInterval.h"
 #include "engine/assets/FileUtils.h"
 #include "engine/assets/TextureCache.h"
+#include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/core/Transition.h"
 #include "engine/render/Texture2D.h"
@@ -245,6 +249,9 @@ void GameScene::gameEnd(bool /*flag*/)
 {
     if (isGameOver_) return;
     isGameOver_ = true;
+    // The run is decided: it is kept now, though the screens show it as kept 2 s later, when the
+    // result screen comes.
+    keepRun();
     setPauseMenuEnabled(false);
     SoundManager::getInstance()->stopBackgroundMusic();
     runAction(engine::Sequence::create(engine::DelayTime::create(kClearDelay),
@@ -259,31 +266,69 @@ void GameScene::gameClear()
     setInputTouchEnabled(false);
     rankingReportScore(score_, kLeaderboard);
     keepRun();
+    // A new best run is the ghost of the next ride: ride it ahead from the result screen on.
+    GhostTrack::chooseBest();
     engine::Director::getInstance()->replaceScene(
-        engine::TransitionFade::create(kResultFade, ClearLayer::sceneWithResult(gameMode_, score_)));
+        engine::TransitionFade::create(kResultFade, ClearLayer::sceneWithResult(gameMode_, score_, countedPlay_)));
 }
 
 void GameScene::keepRun()
 {
+    if (runKept_) return;
+    runKept_ = true;
     const GameLayer* layer = getGameLayer();
     const GameWorld* world = layer ? layer->getWorld() : nullptr;
+    if (world && !world->getReplay().rules.isNormal()) {
+        // Another game than the player's: it proves nothing about the player's records.
+        engine::log(engine::LogPriority::Info, "GameScene", "a run under changed rules (%s) is not kept as a record",
+                    world->getReplay().rules.describe().c_str());
+        return;
+    }
     const bool crashed = world && world->getReplay().steps > 0;
-    keepRun(gameMode_, score_, crashed ? &world->getReplay() : nullptr);
-    // A new best run is the ghost of the next ride: ride it ahead from the result screen on.
-    GhostTrack::chooseBest();
+    countedPlay_ = keepRun(gameMode_, score_, crashed ? &world->getReplay() : nullptr, true);
 }
 
-void GameScene::keepRun(GameMode mode, long long score, const RunReplay* replay)
+namespace {
+constexpr const char* kKeepRunChange = "Rolvena.keepRun";
+}  // namespace
+
+void GameScene::defineStoreChanges()
 {
-    // A best distance never exists without the replay that rode it: both go in one commit, and
-    // another copy of the game cannot slip its record in between the read and the write. The body
-    // owns its run: the page's store may make it again on another tab's newer records.
-    std::optional<RunReplay> run = replay ? std::optional<RunReplay>(*replay) : std::nullopt;
-    RunArchive::transact([mode, score, run = std::move(run)] {
-        const int number = run ? RunArchive::addRun(*run) : 0;
-        insertBestScore(mode, score, number);
+    // The argument: "<mode> <metres> <counts a play 0|1>\n" and the replay's text, if it has one.
+    engine::UserDefault::defineChange(kKeepRunChange, [](const std::string& argument) {
+        const std::size_t newline = argument.find('\n');
+        int mode = 0;
+        long long score = 0;
+        int countsPlay = 0;
+        if (newline == std::string::npos ||
+            std::sscanf(argument.substr(0, newline).c_str(), "%d %lld %d", &mode, &score, &countsPlay) != 3)
+            return;
+        std::optional<RunReplay> replay;
+        if (newline + 1 < argument.size()) {
+            RunReplay parsed;
+            std::string error;
+            if (RunReplayParser::parse(argument.substr(newline + 1), "kept run", parsed, error)) replay = parsed;
+        }
+        // A best distance never exists without the replay that rode it: both go in one commit, and
+        // another copy of the game cannot slip its record in between the read and the write.
+        const int run = replay ? RunArchive::addRun(*replay) : 0;
+        insertBestScore(static_cast<GameMode>(mode), score, run);
         RunArchive::prune();
+        if (countsPlay) {
+            // The count keeps its 32-bit slot: saturate rather than overflow.
+            const int count = PrivateUserDefault::getPlayCount();
+            PrivateUserDefault::setPlayCount(count < std::numeric_limits<int>::max() ? count + 1 : count);
+        }
     });
+}
+
+int GameScene::keepRun(GameMode mode, long long score, const RunReplay* replay, bool countsPlay)
+{
+    defineStoreChanges();
+    const std::string argument = std::to_string(static_cast<int>(mode)) + " " + std::to_string(score) + " " +
+                                 (countsPlay ? "1" : "0") + "\n" + (replay ? replay->format() : "");
+    engine::UserDefault::getInstance()->change(kKeepRunChange, argument);
+    return countsPlay ? PrivateUserDefault::getPlayCount() : 0;
 }
 
 bool GameScene::insertBestScore(GameMode mode, long long score, int run)

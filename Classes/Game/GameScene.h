@@ -72,8 +72,14 @@ public:
     engine::Label* getScoreLabel() const;
     engine::Menu* getPauseMenu() const;
 
-    /// Stores a finished run, its replay (when it has one) and the best table it changes, in one commit.
-    static void keepRun(GameMode mode, long long score, const RunReplay* replay);
+    /// Stores a finished run, its replay (when it has one), the best table it changes and, with
+    /// `countsPlay`, one more play, as one change of the store: kept in memory at once, and in the
+    /// file at once or, when the file is busy or failing, at the next chance (the next launch too).
+    /// Returns the play count with this play, when it counts one.
+    static int keepRun(GameMode mode, long long score, const RunReplay* replay, bool countsPlay = false);
+    /// Defines the store's change that keepRun makes; the app does it before anything is stored,
+    /// so that a run an earlier launch could not write is written too.
+    static void defineStoreChanges();
 
     /// Stored best distance at `index` (1 = best) of the mode's table; 0 for a mode without one.
     static long long getBestPoint(GameMode mode, int index);
@@ -85,7 +91,8 @@ private:
     void showScore();
     void setPauseMenuEnabled(bool enabled);
     void setInputTouchEnabled(bool enabled);
-    /// keepRun for this scene's run.
+    /// keepRun for this scene's run, once: at the crash, so that nothing after it (a quit, a
+    /// kill, the end of the frames) can lose the run.
     void keepRun();
     /// Puts `score`, ridden as stored run `run` (0: none), into the mode's top three; true when
     /// the table changed. Call inside a transaction: the list is read, then written whole.
@@ -95,4 +102,6 @@ private:
     long long score_ = 0;
     bool isGameStart_ = false;
     bool isGameOver_ = false;
+    bool runKept_ = false;
+    int countedPlay_ = 0;  // the play count with this run, kept with it at the crash
 };

@@ -98,11 +98,11 @@ GameWorld* GameWorld::createWorld(float carScale, float unused)
     return engine::createAutoreleased<GameWorld>(carScale, unused);
 }
 
-GameWorld* GameWorld::createRide(uint32_t seed)
+GameWorld* GameWorld::createRide(uint32_t seed, const RunReplay::Rules& rules)
 {
     auto* node = new GameWorld();
     node->isRide = true;
-    if (node->engine::Node::init() && node->initRun(seed, 1.0f)) {
+    if (node->engine::Node::init() && node->initRun(seed, 1.0f, rules)) {
         node->autorelease();
         return node;
     }
@@ -123,13 +123,15 @@ GameWorld::~GameWorld()
 bool GameWorld::init(float scale, float /*unused*/)
 {
     if (!engine::Node::init()) return false;
-    return initRun(RandomHelper::beginRun(), scale);
+    const DevSwitches& switches = getDevSwitches();
+    return initRun(RandomHelper::beginRun(), scale, {.rocks = switches.rocks, .piece = switches.forcedPiece});
 }
 
-bool GameWorld::initRun(uint32_t seed, float scale)
+bool GameWorld::initRun(uint32_t seed, float scale, const RunReplay::Rules& rules)
 {
     replay = RunReplay{};
     replay.seed = seed;
+    replay.rules = rules;
     stream = std::make_unique<RandomHelper::Stream>(seed);
     RandomHelper::UseStream draws(*stream);
     winSize = engine::Director::getInstance()->getWinSize();
@@ -371,7 +373,8 @@ void GameWorld::crash(const char* reason)
     if (isRide) return;
     if (auto* layer = dynamic_cast<GameLayer*>(getParent())) layer->gameEnd();
     const float x = car->getPositionX();
-    if (x >= PrivateUserDefault::getBestPosition()) PrivateUserDefault::setBestPosition(x);
+    // The marker shows where the player's farthest run ended: not one under changed rules.
+    if (replay.rules.isNormal() && x >= PrivateUserDefault::getBestPosition()) PrivateUserDefault::setBestPosition(x);
     SoundManager::getInstance()->playSound("SE_GameOver.mp3", false, 1.0f, 0.0f, 1.0f);
 }
 
@@ -492,7 +495,7 @@ void GameWorld::updateRoad()
     const Vec2 lastEnd = last->getEndPos();
     if (last->getPositionX() - car->getPositionX() >= kRideWidth * kLayAheadViews) return;
 
-    const int forced = getDevSwitches().forcedPiece;
+    const int forced = replay.rules.piece;
     const int id = forced != 0 ? forced : getRandomRoad();
     RoadSprite* piece = makePiece(id);
     const PieceJoin join = joinAfter(lastEnd, roadSurface(id));
@@ -500,7 +503,7 @@ void GameWorld::updateRoad()
     layPiece(piece, join.start, join.end);
     addFill(piece);
 
-    if (isSetItemInRoad(id) && getDevSwitches().rocks) {
+    if (isSetItemInRoad(id) && replay.rules.rocks) {
         ItemSprite* rock = ItemSprite::createItem();
         if (!rock) return;
         const engine::Rect box = piece->getBoundingBox();

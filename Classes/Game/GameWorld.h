@@ -34,7 +34,7 @@ public:
     static GameWorld* createWorld(float carScale, float unused);
     /// A world that re-rides a replay of `seed`: no scene above it, silent, its own random stream,
     /// and it leaves the stored records alone (verification and the ghost).
-    static GameWorld* createRide(uint32_t seed);
+    static GameWorld* createRide(uint32_t seed, const RunReplay::Rules& rules = {});
     using engine::Node::init;
     virtual bool init(float carScale, float unused);
     virtual void touchBegan(engine::Vec2 point);
@@ -112,7 +112,7 @@ public:
 private:
     GameWorld() = default;
     friend struct engine::AutoreleasedAccess;
-    bool initRun(uint32_t seed, float carScale);
+    bool initRun(uint32_t seed, float carScale, const RunReplay::Rules& rules);
     void recordTouch(bool down);
     void crash(const char* reason);
     bool frameTouchesRoad() const;

@@ -17,7 +17,8 @@ std::string describe(long long metres, uint32_t steps, const std::string& reason
 }
 }  // namespace
 
-ReplayRider::ReplayRider(const RunReplay& replay) : replay_(replay), world_(GameWorld::createRide(replay.seed))
+ReplayRider::ReplayRider(const RunReplay& replay)
+    : replay_(replay), world_(GameWorld::createRide(replay.seed, replay.rules))
 {
     if (world_) world_->retain();
 }

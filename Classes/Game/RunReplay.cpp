@@ -54,6 +54,7 @@ public:
         std::size_t pos = 0;
         const std::string_view key = nextWord(text, pos);
         if (key == "seed") return seed(text, pos, error);
+        if (key == "rules") return rules(text, pos, error);
         if (key == "end") return end(text, pos, error);
         if (key == "finger") return finger(text, pos, error);
         if (key == "extra") return extra(text, pos, error);
@@ -84,6 +85,26 @@ private:
             return fail("seed must be one number from 0 to 4294967295", error);
         }
         hasSeed_ = true;
+        return true;
+    }
+
+    bool rules(std::string_view text, std::size_t pos, std::string& error)
+    {
+        if (hasRules_) return fail("a second rules line", error);
+        hasRules_ = true;
+        RunReplay::Rules& rules = out_.rules;
+        bool any = false;
+        for (std::string_view word = nextWord(text, pos); !word.empty(); word = nextWord(text, pos), any = true) {
+            if (word == "no-rocks" && rules.rocks) {
+                rules.rocks = false;
+            } else if (word == "piece" && rules.piece == 0) {
+                if (!readNumber(nextWord(text, pos), RunReplayParser::kPieces, rules.piece) || rules.piece == 0)
+                    return fail("rules: piece must be from 1 to " + std::to_string(RunReplayParser::kPieces), error);
+            } else {
+                return fail("rules: '" + std::string(word) + "' is not no-rocks or piece N, once each", error);
+            }
+        }
+        if (!any) return fail("rules: empty (the normal rules need no line)", error);
         return true;
     }
 
@@ -167,6 +188,7 @@ private:
     RunReplay& out_;
     int number_ = 0;
     bool hasSeed_ = false;
+    bool hasRules_ = false;
     bool hasEnd_ = false;
     uint32_t fingerStep_ = 0;
     std::vector<bool> fingers_;  // by step
@@ -183,10 +205,24 @@ bool isRunEndReason(const std::string& reason)
     return false;
 }
 
+std::string RunReplay::Rules::describe() const
+{
+    if (isNormal()) return "normal";
+    std::string text = rocks ? "" : "no rocks";
+    if (piece != 0) text += (text.empty() ? "piece " : ", piece ") + std::to_string(piece);
+    return text;
+}
+
 std::string RunReplay::format() const
 {
-    std::string text = std::string(kHeader) + "\nseed " + std::to_string(seed) + "\nend " + std::to_string(steps) +
-                       " " + std::to_string(metres) + " " + reason + "\n";
+    std::string text = std::string(kHeader) + "\nseed " + std::to_string(seed) + "\n";
+    if (!rules.isNormal()) {
+        text += "rules";
+        if (!rules.rocks) text += " no-rocks";
+        if (rules.piece != 0) text += " piece " + std::to_string(rules.piece);
+        text += "\n";
+    }
+    text += "end " + std::to_string(steps) + " " + std::to_string(metres) + " " + reason + "\n";
     std::vector<bool> fingers(steps, false);
     std::string extras;
     bool down = false;

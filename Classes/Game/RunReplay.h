@@ -8,6 +8,7 @@
 /// from the run's start, so pauses and the screens around it change nothing), and how it ended.
 ///   # rolvena run 1
 ///   seed <seed>
+///   rules [no-rocks] [piece <1-30>]   only when the run rode under changed rules
 ///   end <steps> <metres> <reason>
 ///   finger <chars>          the finger after each step's touches, one bit a step (1: down), six
 ///                           steps a character of A-Z a-z 0-9 - _ (value 0-63, lowest bit first)
@@ -21,7 +22,18 @@ struct RunReplay {
         bool operator==(const Touch&) const = default;
     };
 
+    /// What the world was told besides the seed: every switch that changes the ride.
+    struct Rules {
+        bool rocks = true;
+        int piece = 0;  // 0: pieces drawn as usual; 1-30: only that one after the first pieces
+        bool isNormal() const { return rocks && piece == 0; }
+        /// "no rocks, piece 5"; "normal" for the player's rules.
+        std::string describe() const;
+        bool operator==(const Rules&) const = default;
+    };
+
     uint32_t seed = 0;
+    Rules rules;
     std::vector<Touch> touches;  // by step, in the order the world heard them
     uint32_t steps = 0;          // simulation steps until the crash, the crash's own included
     long long metres = 0;
@@ -42,6 +54,7 @@ public:
     static constexpr std::size_t kMaxLineBytes = 1024;
     static constexpr std::size_t kMaxExtras = 4096;      // extra lines
     static constexpr std::size_t kMaxExtraTouches = 64;  // touches in one extra line
+    static constexpr int kPieces = 30;                   // road pieces a `rules piece` line may name
 
     static bool parse(const std::string& text, const std::string& name, RunReplay& out, std::string& error);
     /// Reads the file first; a missing or oversized file is refused the same way (line 0).

@@ -124,11 +124,14 @@ ClearLayer::~ClearLayer()
     engine::TextureCache::getInstance()->removeTextureForKey(kAtlasTexture);
 }
 
-engine::Scene* ClearLayer::sceneWithResult(GameMode mode, long long score)
+engine::Scene* ClearLayer::sceneWithResult(GameMode mode, long long score, int countedPlay)
 {
     engine::Scene* scene = engine::Scene::create();
     if (!scene) return nullptr;
-    if (ClearLayer* layer = createWithResult(mode, score)) scene->addChild(layer, 1, 1);
+    if (ClearLayer* layer = createWithResult(mode, score)) {
+        layer->countedPlay_ = countedPlay;
+        scene->addChild(layer, 1, 1);
+    }
     return scene;
 }
 
@@ -312,17 +315,16 @@ int ClearLayer::countPlay()
         const int count = PrivateUserDefault::getPlayCount();
         return count < std::numeric_limits<int>::max() ? count + 1 : count;
     };
-    // The body owns nothing of this frame: the page's store may make it again on another tab's
-    // newer records.
-    const bool stored =
-        engine::UserDefault::getInstance()->transact([next] { PrivateUserDefault::setPlayCount(next()); });
-    // Not stored (the store logged why): the host still hears of this play.
-    return stored ? PrivateUserDefault::getPlayCount() : next();
+    // The body may run again when the file was busy: it reads the count there again.
+    engine::UserDefault::getInstance()->transact([next] { PrivateUserDefault::setPlayCount(next()); });
+    return PrivateUserDefault::getPlayCount();
 }
 
 void ClearLayer::showInterstitialAd()
 {
-    const int count = countPlay();
+    // A run kept at its crash was counted with it; a second entrance counts a play of its own.
+    const int count = countedPlay_ > 0 ? countedPlay_ : countPlay();
+    countedPlay_ = 0;
     reportFlurryWithGameCount(count);
     showInterstitialAdWithCount(count);
 }

@@ -31,7 +31,8 @@ public:
     };
 
     /// A plain scene holding the result layer (tag 1); without the layer if it fails to build.
-    static engine::Scene* sceneWithResult(GameMode mode, long long score);
+    /// `countedPlay`: the play count that the play scene kept with the run (0: the screen counts it).
+    static engine::Scene* sceneWithResult(GameMode mode, long long score, int countedPlay = 0);
     static ClearLayer* createWithResult(GameMode mode, long long score);
     bool initWithResult(GameMode mode, long long score);
     ~ClearLayer() override;
@@ -56,7 +57,8 @@ public:
     void setBestScoreLabelNew(float bottom);
     void particleEnding();
     void callReviewPopup(float dt);
-    /// Counts this play and hands the count to the host's advertising.
+    /// Counts this play (unless the run was kept with its count) and hands the count to the
+    /// host's advertising.
     void showInterstitialAd();
     /// Adds one play to the stored count, in one transaction so that copies of the game on one
     /// data directory count every play; stays at INT32_MAX once there. Returns the new count.
@@ -68,6 +70,7 @@ public:
 
 private:
     ClearLayer();
+    int countedPlay_ = 0;
     friend struct engine::AutoreleasedAccess;
     float addButtonMenu();
     engine::Rect addPanel(float buttonsTop);

@@ -201,8 +201,8 @@ TEST_F(RoadStreamTest, APieceMissingFromThePackageStopsTheGameNamingIt)
 {
     // In every build type: the default one compiles `assert` out.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GameWorld::setDevSwitches({.forcedPiece = 12});  // a world takes its rules when it is made
     enterPlay();
-    GameWorld::setDevSwitches({.forcedPiece = 12});
     engine::SpriteFrameCache::getInstance()->removeSpriteFrameByName("main_road_12.png");
     EXPECT_DEATH(layOne(), "road piece 12: picture main_road_12.png missing; .*reinstall Rolvena");
     GB2ShapeCache::sharedGB2ShapeCache()->reset();

@@ -27,10 +27,10 @@ protected:
     RunReplay finishRun(long long metres)
     {
         enterAndSettle(60);
+        scene_->setScore(metres);  // the distance the run is kept with at its crash
         poseBicycle(car()->getPosition() + engine::Vec2(0.0f, 10.0f), 180.0f);  // onto its back
         for (int i = 0; i < 120 && !car()->getIsDead(); ++i) step();
         EXPECT_TRUE(car()->getIsDead());
-        scene_->setScore(metres);
         scene_->gameClear();
         return world_->getReplay();
     }

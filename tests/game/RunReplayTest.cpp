@@ -301,8 +301,11 @@ TEST_F(RunReplayRideTest, TheGhostLeavesThePlayersRideUnchangedAndLeavesWhenItsR
     ASSERT_TRUE(probe.hasCrashed());
     best = probe.getWorld()->getReplay();
     ASSERT_LT(best.steps, without.replay.steps);
-    RunArchive::transact([&] { RunArchive::setBestRun(1, RunArchive::addRun(best)); });
-    PrivateUserDefault::setNormalBestScore(1, best.metres);
+    // Each ride below is kept at its crash, and would be the next ride's best.
+    const auto storeBest = [best] {
+        RunArchive::transact([best] { RunArchive::setBestRun(1, RunArchive::addRun(best)); });
+        PrivateUserDefault::setNormalBestScore(1, best.metres);
+    };
 
     // The ghost stepped beside the player, as its own world draws it after each step.
     std::vector<std::string> lockstep;
@@ -328,6 +331,7 @@ TEST_F(RunReplayRideTest, TheGhostLeavesThePlayersRideUnchangedAndLeavesWhenItsR
     GhostRider::setEnabledForLaunch(true);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        storeBest();
         GhostTrack::clear();
         const std::shared_ptr<GhostTrack> track = GhostTrack::forReplay(best);
         ASSERT_NE(track, nullptr);
