@@ -30,5 +30,7 @@ std::string RecordingRules::checkFile(const std::string& path)
     if (error || !std::filesystem::exists(status)) return "no such file";
     if (std::filesystem::is_directory(status)) return "is a directory, not a recording";
     if (!std::filesystem::is_regular_file(status)) return "not a regular file";
+    const auto size = std::filesystem::file_size(path, error);
+    if (!error && size > kMaxBytes) return "larger than " + std::to_string(kMaxBytes >> 20) + " MB, not a recording";
     return "";
 }

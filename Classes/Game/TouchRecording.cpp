@@ -1,5 +1,6 @@
 #include "Game/TouchRecording.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <filesystem>
@@ -128,26 +129,63 @@ TouchReplayer::LoadResult TouchReplayer::load(const std::string& path, std::stri
         error = path + ": " + why;
         return std::filesystem::exists(path) ? LoadResult::Malformed : LoadResult::Unreadable;
     }
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot read " + path;
         return LoadResult::Unreadable;
     }
-    std::string line;
+    std::string text;
+    char buffer[64 * 1024];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        text.append(buffer, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > RecordingRules::kMaxBytes) {  // it grew since it was measured
+            error = path + ": larger than " + std::to_string(RecordingRules::kMaxBytes >> 20) + " MB, not a recording";
+            return LoadResult::Malformed;
+        }
+    }
+    return parse(text, path, error);
+}
+
+TouchReplayer::LoadResult TouchReplayer::parse(const std::string& text, const std::string& name, std::string& error)
+{
+    events_.clear();
+    next_ = 0;
+    std::vector<int> down;  // the touch ids down now, at most kMaxTouchesDown
     int number = 0;
-    while (std::getline(in, line)) {
+    for (std::size_t start = 0; start < text.size();) {
         ++number;
-        if (line.empty() || line[0] == '#') continue;
-        TouchEvent event;
+        std::size_t stop = text.find('\n', start);
+        if (stop == std::string::npos) stop = text.size();
+        const std::size_t length = stop - start;
         std::string why;
-        if (parseTouchEvent(line, event, &why) && !events_.empty() && event.frame < events_.back().frame)
-            why = "not in frame order";
+        if (length > RecordingRules::kMaxLineBytes) {
+            why = "line longer than " + std::to_string(RecordingRules::kMaxLineBytes) + " bytes";
+        } else if (length > 0 && text[start] != '#') {
+            TouchEvent event;
+            const std::string line = text.substr(start, length);
+            if (parseTouchEvent(line, event, &why) && !events_.empty() && event.frame < events_.back().frame)
+                why = "not in frame order";
+            const auto at = std::find(down.begin(), down.end(), event.id);
+            if (!why.empty() || event.kind == TouchEvent::Kind::Seed) {
+            } else if (event.kind == TouchEvent::Kind::Down && at == down.end()) {
+                if (down.size() == RecordingRules::kMaxTouchesDown) {
+                    why = "more than " + std::to_string(RecordingRules::kMaxTouchesDown) +
+                          " touches down at once (a phone has ten fingers)";
+                } else {
+                    down.push_back(event.id);
+                }
+            } else if ((event.kind == TouchEvent::Kind::Up || event.kind == TouchEvent::Kind::Cancel) &&
+                       at != down.end()) {
+                down.erase(at);
+            }
+            if (why.empty()) events_.push_back(event);
+        }
         if (!why.empty()) {
-            error = path + ":" + std::to_string(number) + ": " + why;
+            error = name + ":" + std::to_string(number) + ": " + why;
             events_.clear();
             return LoadResult::Malformed;
         }
-        events_.push_back(event);
+        start = stop + 1;
     }
     return LoadResult::Loaded;
 }

@@ -40,9 +40,12 @@ private:
 class TouchReplayer {
 public:
     enum class LoadResult { Loaded, Unreadable, Malformed };
-    /// Unreadable: missing or not readable. Malformed: a directory, or a line that is not an
-    /// event in frame order (`error` names the file and line); nothing is kept then.
+    /// Unreadable: missing or not readable. Malformed: a directory, a file over RecordingRules'
+    /// limits, or a line that is not an event in frame order (`error` names the file and line);
+    /// nothing is kept then.
     LoadResult load(const std::string& path, std::string& error);
+    /// The recording's text, read as load reads a file named `name`: Loaded or Malformed.
+    LoadResult parse(const std::string& text, const std::string& name, std::string& error);
     /// The events of `frame`, in file order (the file is sorted by frame).
     std::vector<TouchEvent> eventsFor(uint64_t frame);
     bool isDone() const { return next_ >= events_.size(); }

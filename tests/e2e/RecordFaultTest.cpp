@@ -65,7 +65,8 @@ protected:
     {
         const std::filesystem::path out = dir_ / "stdout";
         const std::filesystem::path err = dir_ / "stderr";
-        const std::string preload = environment.empty() ? "" : std::string("LD_PRELOAD='") + ROLVENA_WRITE_FAULTS + "' ";
+        const std::string preload =
+            environment.empty() ? "" : std::string("LD_PRELOAD='") + ROLVENA_WRITE_FAULTS + "' ";
         const std::string command = "exec env " + preload + environment + " '" + ROLVENA_BINARY + "' " + args +
                                     " --data-dir '" + data + "' >'" + out.string() + "' 2>'" + err.string() +
                                     "' </dev/null";
@@ -179,9 +180,9 @@ TEST_F(RecordFaultTest, ADiskFullForAWhileLosesNoRecordAndSaysSoOnce)
         SCOPED_TRACE("full from write " + std::to_string(from));
         const std::string data = fresh("full");
         // Each try while the disk is full is a write or two: three writes are a while.
-        const Launch full = run(kSession, data,
-                                "ROLVENA_FAULT_FROM=" + std::to_string(from) +
-                                    " ROLVENA_FAULT_UNTIL=" + std::to_string(from + 2));
+        const Launch full =
+            run(kSession, data,
+                "ROLVENA_FAULT_FROM=" + std::to_string(from) + " ROLVENA_FAULT_UNTIL=" + std::to_string(from + 2));
         ASSERT_EQ(full.status, 0) << full.err;
         // The trouble, and where its changes went when it outlasted the session; none when
         // nothing was kept waiting (the last checkpoint of the log at the close may fail unseen).

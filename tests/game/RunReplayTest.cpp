@@ -62,6 +62,21 @@ TEST(RunReplayText, ReadsBackEveryTouchPattern)
     }
 }
 
+TEST(RunReplayText, ChangedRulesAreWrittenAndReadBackAndTheNormalOnesNeedNoLine)
+{
+    const RunReplay::Rules rules[] = {{}, {.rocks = false}, {.piece = 30}, {.rocks = false, .piece = 1}};
+    for (const RunReplay::Rules& r : rules) {
+        SCOPED_TRACE(r.describe());
+        RunReplay replay = sample({{0, true}});
+        replay.rules = r;
+        EXPECT_EQ(replay.format().find("\nrules ") == std::string::npos, r.isNormal()) << replay.format();
+        RunReplay back;
+        std::string error;
+        ASSERT_TRUE(RunReplayParser::parse(replay.format(), "r.txt", back, error)) << error;
+        EXPECT_EQ(back.rules, r);
+    }
+}
+
 TEST(RunReplayText, ABusyFingerCostsABitAStep)
 {
     // Presses and releases every other step for two minutes, the densest a finger goes.
@@ -98,6 +113,13 @@ TEST(RunReplayText, RefusesBadInputNamingTheLine)
         {head + "extra 9 d\nextra 4 u\n", 5, "out of order"},
         {head + "extra 9 dx\n", 4, "of d and u"},
         {head + "touch 3 down\n", 4, "unknown line"},
+        {head + "rules\n", 4, "rules: empty"},
+        {head + "rules no-rocks no-rocks\n", 4, "once each"},
+        {head + "rules piece 31\n", 4, "piece must be from 1 to 30"},
+        {head + "rules piece 0\n", 4, "piece must be"},
+        {head + "rules piece\n", 4, "piece must be"},
+        {head + "rules gravity 2\n", 4, "is not no-rocks or piece N"},
+        {head + "rules no-rocks\nrules piece 2\n", 5, "a second rules line"},
         {head + "\x01\x02\x7f\n", 4, "binary"},
         {head + "finger " + std::string(2000, 'A') + "\n", 4, "longer than"},
         {head + std::string(RunReplayParser::kMaxBytes, '#'), 0, "larger than"},
@@ -270,6 +292,25 @@ TEST_F(RunReplayRideTest, ARunMadeAt640x960VerifiesFromItsTextAndRidesTheSameAt7
     const Ride again = ride(21, &read);
     EXPECT_EQ(again.replay, replay) << "the touches, steps, distance and crash of the 640 x 960 run";
     EXPECT_EQ(again.trace, made.trace);
+}
+
+// A run ridden on one piece says so, and rides again under its own rules whatever the switches are
+// now; without them it is another ride.
+TEST_F(RunReplayRideTest, AReplayRidesUnderTheRulesItSays)
+{
+    // The expert's presses for a while, then none: the ride ends on any road.
+    RunReplay script = ride(24).replay;
+    script.touches.resize(script.touches.size() / 4);
+    GameWorld::setDevSwitches({.rocks = false, .forcedPiece = 5});
+    const RunReplay replay = ride(24, &script).replay;
+    GameWorld::resetDevSwitches();
+    ASSERT_GT(replay.steps, 0u) << "the run ended";
+    EXPECT_EQ(replay.rules, (RunReplay::Rules{.rocks = false, .piece = 5}));
+    const ReplayRider::Verdict verdict = ReplayRider::verify(replay);
+    EXPECT_TRUE(verdict.verified) << verdict.line;
+    RunReplay normal = replay;
+    normal.rules = {};
+    EXPECT_FALSE(ReplayRider::verify(normal).verified);
 }
 
 TEST_F(RunReplayRideTest, AReplayOfAnotherSeedOrOtherTouchesDoesNotVerify)

@@ -53,7 +53,6 @@ int injected(int fd)
     return fails ? static_cast<int>(number("ROLVENA_FAULT_ERRNO", ENOSPC)) : 0;
 }
 
-
 template <typename Function>
 Function real(const char* name)
 {
