@@ -82,9 +82,11 @@ bool parseTouchEvent(const std::string& line, TouchEvent& event, std::string* wh
             return refuse("touch id must be a whole number from 0");
         event.id = static_cast<int>(value);
         double x = 0.0, y = 0.0;
-        if (!(in >> x >> y) || !std::isfinite(x) || !std::isfinite(y))
-            return refuse("point must be two finite numbers");
+        if (!(in >> x >> y)) return refuse("point must be two finite numbers");
         event.point = engine::Vec2(static_cast<float>(x), static_cast<float>(y));
+        // Finite as the floats the game keeps: 1e300 is a finite double but no float.
+        if (!std::isfinite(event.point.x) || !std::isfinite(event.point.y))
+            return refuse("point must be two finite numbers");
     }
     std::string rest;
     if (in >> rest) return refuse("more than one event on the line");

@@ -39,8 +39,8 @@ engine::GLView::TouchPhase phaseOf(TouchEvent::Kind kind)
     }
 }
 
-/// A crashed run stores its best distances only when it leaves for the result screen, seconds
-/// later; a replay that ended before would not leave the records the recorded session left.
+/// A crashed run leaves for the result screen seconds later, and the screen may count a play (a
+/// run under changed rules); a replay that ended before would not leave what the recorded session left.
 bool isClearingRun()
 {
     engine::Director* director = engine::Director::getInstance();

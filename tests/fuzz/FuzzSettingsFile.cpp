@@ -37,7 +37,8 @@ const std::filesystem::path& folder()
 {
     static const std::filesystem::path path = [] {
         engine::setLogSink([](engine::LogPriority, const std::string&, const std::string&) {});
-        const auto made = std::filesystem::temp_directory_path() / ("rolvena-fuzz-settings-" + std::to_string(getpid()));
+        const auto made =
+            std::filesystem::temp_directory_path() / ("rolvena-fuzz-settings-" + std::to_string(getpid()));
         std::filesystem::create_directories(made);
         return made;
     }();
@@ -79,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     }
     store = UserDefault::getInstance();
     if (store->getIntegerForKey("fuzz") != 42) fail("a flushed value is gone after the next open", "fuzz");
-    if (store->getBlob("runs", 1) != std::string("ride\0", 5)) fail("a flushed row is gone after the next open", "runs");
+    if (store->getBlob("runs", 1) != std::string("ride\0", 5))
+        fail("a flushed row is gone after the next open", "runs");
     UserDefault::destroyInstance();
     UserDefault::setFilePath("");
     return 0;

@@ -1,7 +1,6 @@
 // Touch recordings as the replayer reads them: what it keeps, and every kind of bad or oversized
 // input refused with its file and line before anything is played.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -19,7 +18,8 @@ constexpr const char* kHeader = "# rolvena touches 1\n";
 std::string downs(int first, int last, int frame = 3)
 {
     std::string text;
-    for (int id = first; id <= last; ++id) text += "down " + std::to_string(frame) + " " + std::to_string(id) + " 1 1\n";
+    for (int id = first; id <= last; ++id)
+        text += "down " + std::to_string(frame) + " " + std::to_string(id) + " 1 1\n";
     return text;
 }
 
@@ -57,11 +57,13 @@ TEST(TouchRecordingText, RefusesBadAndOversizedInputNamingTheLine)
     } cases[] = {
         {"an eleventh finger", downs(0, 10), 12, "more than 10 touches down at once"},
         {"new ids and no releases", downs(0, 99), 12, "more than 10 touches down at once"},
-        {"a long comment", "#" + std::string(RecordingRules::kMaxLineBytes, 'x') + "\n", 2, "line longer than 256 bytes"},
+        {"a long comment", "#" + std::string(RecordingRules::kMaxLineBytes, 'x') + "\n", 2,
+         "line longer than 256 bytes"},
         {"a long event", "down 3 0 1 " + std::string(300, '1') + "\n", 2, "line longer than 256 bytes"},
         {"a long last line without a newline", std::string(100000, '#'), 2, "line longer than"},
         {"frames out of order", "up 9 0 1 1\nup 8 0 1 1\n", 3, "not in frame order"},
         {"not an event", "jump 3 0 1 1\n", 2, "not a touch event"},
+        {"a point no float holds", "up 3 0 1 3e94\n", 2, "point must be two finite numbers"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
