@@ -303,6 +303,16 @@ bool SettingsDatabase::isPassing(int code)
     }
 }
 
+bool SettingsDatabase::isBusy(int code)
+{
+    return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
+}
+
+bool SettingsDatabase::isOutOfRoom(int code)
+{
+    return (code & 0xff) == SQLITE_FULL || (code & 0xff) == SQLITE_IOERR;
+}
+
 bool SettingsDatabase::begin()
 {
     if (inTransaction_) return true;
@@ -377,6 +387,15 @@ void SettingsDatabase::releaseSavepoint()
 {
     std::string error;
     if (inTransaction_ && !sqlite3_get_autocommit(db_)) exec("RELEASE change", error);
+}
+
+bool SettingsDatabase::checkpoint()
+{
+    if (!db_ || inTransaction_) return false;
+    std::string result;
+    std::string error;
+    // One row: busy (1 when another process kept it from finishing), log frames, frames moved.
+    return queryText("PRAGMA wal_checkpoint(TRUNCATE)", result, error) == SQLITE_OK && result == "0";
 }
 
 bool SettingsDatabase::canWrite()

@@ -74,6 +74,10 @@ public:
     bool rollbackToSavepoint();
     void releaseSavepoint();
 
+    /// Moves what the write-ahead log holds into the main file and empties the log, so that a
+    /// log grown to the disk's (or a file-size limit's) end takes no room; false when it could not.
+    bool checkpoint();
+
     /// A write of the open transaction failed: it must not commit.
     bool hasFailed() const { return failed_; }
     /// What the last failed call said, and SQLite's code for it.
@@ -82,6 +86,10 @@ public:
     /// True for a trouble that passes (busy, locked, full, read-only, I/O, out of memory): the
     /// same write may succeed later. False for a write the file refuses for good (a constraint).
     static bool isPassing(int code);
+    /// Another process holds the lock.
+    static bool isBusy(int code);
+    /// A full disk or an I/O error (a file-size limit meets a write as one).
+    static bool isOutOfRoom(int code);
 
 private:
     OpenResult check(std::string& error);

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <system_error>
 #include <thread>
@@ -153,9 +154,11 @@ struct UserDefault::Waiting {
     Clock::time_point nextTry{};
     Clock::time_point since{};  // of the first failed try of what waits
     bool failing = false;
-    bool said = false;      // the trouble has had its log line
-    bool quitting = false;  // the quit says what became of the changes, in one line
-    std::string journalId;  // of the unwritten-changes file on disk, empty when there is none
+    bool said = false;           // the trouble counts as said: what it keeps waiting is kept next to the store
+    bool announced = false;      // its line was written now (not for a trouble said before)
+    std::set<int> troublesSaid;  // SQLite's codes of the troubles said this launch
+    bool quitting = false;       // the quit says what became of the changes, in one line
+    std::string journalId;       // of the unwritten-changes file on disk, empty when there is none
     bool journalHoldsAll = false;
     bool lastRefused = false;  // the last try dropped the newest change: the file refuses it for good
     // In memory for this launch (the file could not be used): what was written there, for the
@@ -598,6 +601,16 @@ bool UserDefault::writePending(int busyMilliseconds)
 
 bool UserDefault::tryWrite(int busyMilliseconds)
 {
+    if (writeOnce(busyMilliseconds)) return true;
+    // A full disk, or a file-size limit, may be the write-ahead log's own size: emptied into the
+    // main file it takes no room, and the same changes may fit then.
+    if (waiting_->changes.empty() || inMemory_ || !SettingsDatabase::isOutOfRoom(database_->lastCode())) return false;
+    if (!database_->checkpoint()) return false;
+    return writeOnce(busyMilliseconds);
+}
+
+bool UserDefault::writeOnce(int busyMilliseconds)
+{
     Waiting& waiting = *waiting_;
     if (inMemory_ && Clock::now() >= waiting.nextReopen && !reopenFile(busyMilliseconds))
         waiting.nextReopen = Clock::now() + kFailedRetry;
@@ -612,14 +625,18 @@ bool UserDefault::tryWrite(int busyMilliseconds)
         database_->rollback();
         database_->setBusyTimeout(kFrameBusyMs);
         const Clock::time_point now = Clock::now();
-        const bool busy = (code & 0xff) == 5 /* SQLITE_BUSY */ || (code & 0xff) == 6 /* SQLITE_LOCKED */;
+        const bool busy = SettingsDatabase::isBusy(code);
         if (!waiting.failing) waiting.since = now;
         waiting.failing = true;
         waiting.nextTry = now + (busy ? kBusyRetry : kFailedRetry);
         if (!waiting.said && !waiting.quitting && (!busy || now - waiting.since >= kBusyWorthALine)) {
-            log(LogPriority::Error, kLogTag,
-                "settings %s: %s; %zu changes wait in memory and are written at the next chance", path.c_str(),
-                error.c_str(), waiting.changes.size());
+            // A trouble that comes back (a disk at its limit, filled again) was said the first time.
+            if (waiting.troublesSaid.insert(code & 0xff).second) {
+                log(LogPriority::Error, kLogTag,
+                    "settings %s: %s; %zu changes wait in memory and are written at the next chance", path.c_str(),
+                    error.c_str(), waiting.changes.size());
+                waiting.announced = true;
+            }
             waiting.said = true;
         }
         if (waiting.said && !waiting.journalHoldsAll) keepUnwritten();
@@ -655,7 +672,7 @@ bool UserDefault::tryWrite(int busyMilliseconds)
     if (database_->hasFailed() || !database_->commit()) return failed(database_->lastCode(), database_->lastError());
     database_->setBusyTimeout(kFrameBusyMs);
 
-    const bool wasSaid = waiting.said;
+    const bool wasSaid = waiting.announced;
     if (gCopiedWhole) {
         for (const Waiting::Change& change : waiting.changes) {
             if (!change.madeAgain) waiting.unsynced.push_back(change);
@@ -668,6 +685,7 @@ bool UserDefault::tryWrite(int busyMilliseconds)
     waiting.clear();
     waiting.failing = false;
     waiting.said = false;
+    waiting.announced = false;
     if (!waiting.journalId.empty() && !inMemory_) {
         std::error_code ignored;
         std::filesystem::remove(path + kUnwrittenSuffix, ignored);

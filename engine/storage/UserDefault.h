@@ -124,6 +124,7 @@ private:
     void write(Write write);
     void runInMemory(const std::function<void()>& body, std::vector<Write>& writes);
     bool tryWrite(int busyMilliseconds);
+    bool writeOnce(int busyMilliseconds);
     void runDefinedChanges();
     /// A store in memory: opens the file again, and its changes wait for it; false when it cannot.
     bool reopenFile(int busyMilliseconds);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -354,6 +355,35 @@ TEST_F(UserDefaultTest, WhatTheQuitCannotWriteTheNextLaunchWritesOnce)
     std::ofstream(unwritten, std::ios::binary) << kept;  // as if killed before removing it
     EXPECT_EQ(UserDefault::getInstance()->getIntegerForKey("plays"), 15);
     EXPECT_FALSE(std::filesystem::exists(unwritten));
+}
+
+// Under a file-size limit the write-ahead log reaches it long before the data does: the store
+// empties the log into the main file and the writes go on, every one of them committed.
+TEST_F(UserDefaultTest, ALogAtTheFileSizeLimitIsEmptiedAndTheWritesGoOn)
+{
+    constexpr int kWrites = 120;
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        UserDefault* store = UserDefault::getInstance();  // meets the limit as a full disk from now on
+        const rlimit limit{64 * 1024, 64 * 1024};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+        int waiting = 0;
+        for (int i = 0; i < kWrites; ++i) {
+            store->setBlob("runs", i % 4, std::string(3000, static_cast<char>('a' + i % 26)));
+            store->flush();
+            waiting += store->pendingChanges() > 0;
+        }
+        _exit(waiting == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    for (int i = kWrites - 4; i < kWrites; ++i) {
+        const bool last =
+            UserDefault::getInstance()->getBlob("runs", i % 4) == std::string(3000, static_cast<char>('a' + i % 26));
+        EXPECT_TRUE(last) << "row " << i % 4 << " is not its last write";
+    }
 }
 
 TEST_F(UserDefaultTest, RowsOfNamedTablesRoundTripInIdOrder)
