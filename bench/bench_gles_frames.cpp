@@ -238,7 +238,7 @@ void BM_GlesGameRide(benchmark::State& state)
     uint64_t frame = 0;
     int titleFrames = 0;
     // One line per ride frame (work ms, blended screens, draw calls, bytes uploaded, texture bytes on the
-    // GPU, opaque screens, screens of two pictures, 1 in a scenery cross-fade), for a closer look.
+    // GPU, opaque screens, 1 in a scenery cross-fade), for a closer look.
     const char* logPath = std::getenv("ROLVENA_BENCH_FRAME_LOG");
     FILE* log = logPath ? std::fopen(logPath, "w") : nullptr;
     for (auto _ : state) {
@@ -253,12 +253,11 @@ void BM_GlesGameRide(benchmark::State& state)
             gRiding.add(stage.backend(), ms, uploadedBefore, fading);
             const Gles2Counters& c = stage.backend().getCounters();
             if (log) {
-                std::fprintf(log, "%llu %.2f %.2f %d %llu %llu %.3f %.3f %d\n", static_cast<unsigned long long>(frame),
-                             ms, c.blendedPixels / stage.backend().getViewportPixels(), c.drawCalls,
+                std::fprintf(log, "%llu %.2f %.2f %d %llu %llu %.3f %d\n", static_cast<unsigned long long>(frame), ms,
+                             c.blendedPixels / stage.backend().getViewportPixels(), c.drawCalls,
                              static_cast<unsigned long long>(c.uploadedBytes - uploadedBefore),
                              static_cast<unsigned long long>(c.liveTextureBytes),
-                             c.opaquePixels / stage.backend().getViewportPixels(),
-                             c.twoTexturePixels / stage.backend().getViewportPixels(), fading ? 1 : 0);
+                             c.opaquePixels / stage.backend().getViewportPixels(), fading ? 1 : 0);
             }
         }
         if (onTitle() && ++titleFrames > kTitleSettleFrames) gTitle.add(stage.backend(), ms, uploadedBefore);
@@ -268,9 +267,10 @@ void BM_GlesGameRide(benchmark::State& state)
     if (log) std::fclose(log);
     gRide = {stage.backend().getDrawCallsLastFrame(), stage.backend().getVerticesLastFrame()};
     const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    gDriver = std::string(renderer ? renderer : "unknown") +
-              (stage.backend().uploadsBlueFirst() ? "; textures blue-first" : "; textures red-first") +
-              (stage.backend().drawsPairsInOnePass() ? "; a cross-fade's pairs in one pass" : "; a pass a picture");
+    gDriver =
+        std::string(renderer ? renderer : "unknown") +
+        (stage.backend().getDriverProfile().blueFirstTextures ? "; textures blue-first" : "; textures red-first") +
+        (stage.backend().getDriverProfile().highpFragments ? "; highp fragments" : "; mediump fragments");
     state.counters["draw_calls"] = gRide.drawCalls;
     state.counters["vertices"] = gRide.vertices;
 }

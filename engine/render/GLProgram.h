@@ -7,7 +7,8 @@
 
 namespace engine {
 
-/// A shader program described by its GLSL ES 1.00 sources. The drawing backend compiles it on
+/// A shader program: one of the built-in ones, by name, whose sources the drawing backend holds,
+/// or one described by GLSL ES 1.00 sources of the game's. The drawing backend compiles it on
 /// first use; the headless build checks only that the sources were found.
 class GLProgram : public Ref {
 public:
@@ -17,27 +18,23 @@ public:
     static constexpr int VERTEX_ATTRIB_POSITION = 0;
     static constexpr int VERTEX_ATTRIB_COLOR = 1;
     static constexpr int VERTEX_ATTRIB_TEX_COORD = 2;
-    static constexpr const char* ATTRIBUTE_NAME_OVER_COLOR = "a_overColor";
-    static constexpr const char* ATTRIBUTE_NAME_OVER_TEX_COORD = "a_overTexCoord";
-    static constexpr int VERTEX_ATTRIB_OVER_COLOR = 3;
-    static constexpr int VERTEX_ATTRIB_OVER_TEX_COORD = 4;
     static constexpr const char* UNIFORM_NAME_MVP_MATRIX = "u_MVPMatrix";
     static constexpr const char* UNIFORM_NAME_SAMPLER = "u_texture";
-    static constexpr const char* UNIFORM_NAME_OVER_SAMPLER = "u_overTexture";  // texture unit 1
     static constexpr const char* UNIFORM_NAME_COLOR = "u_color";
 
     /// The programs every backend provides.
     static constexpr const char* SHADER_POSITION_TEXTURE_COLOR = "PositionTextureColor";
     static constexpr const char* SHADER_POSITION_COLOR = "PositionColor";
     static constexpr const char* SHADER_POSITION_U_COLOR = "Position_uColor";
-    /// A textured quad with a second one blended over it (premultiplied) in the same pass.
-    static constexpr const char* SHADER_POSITION_TEXTURE_COLOR_OVER = "PositionTextureColorOver";
 
     /// Reads the two source files through FileUtils; nullptr (and one log line) when either is missing.
     static GLProgram* createWithFilenames(const std::string& vertexFile, const std::string& fragmentFile);
     static GLProgram* createWithSources(const std::string& vertexSource, const std::string& fragmentSource);
     /// One of the built-in programs above (never null for those names).
     static GLProgram* getBuiltin(const std::string& name);
+    bool isBuiltin() const { return !builtinName_.empty(); }
+    /// The name of a built-in program (empty for one from sources).
+    const std::string& getBuiltinName() const { return builtinName_; }
 
     void bindAttribLocation(const std::string& attributeName, int index);
     /// Marks the program ready; the backend links for real on first use and logs a failure once.
@@ -54,6 +51,8 @@ private:
     bool backendFailed_ = false;
 
     GLProgram();
+    static GLProgram* createBuiltin(const char* name);
+    std::string builtinName_;
     std::string vertexSource_;
     std::string fragmentSource_;
     std::map<std::string, int> attributes_;

@@ -204,22 +204,8 @@ void Texture2D::forgetGpuCopy()
     backendHandle = 0;
     backendDirty = true;
     ++gpuCopiesLost_;
-    hasWhiteTexel_ = false;
     // Pending regions were meant for the copy that is gone; whoever wrote them writes them again.
     regionsUploaded();
-}
-
-void Texture2D::setWhiteTexel(float x, float y)
-{
-    whiteTexel_ = Vec2(x / static_cast<float>(width_), y / static_cast<float>(height_));
-    hasWhiteTexel_ = true;
-}
-
-bool Texture2D::getWhiteTexel(Vec2& uv) const
-{
-    if (!hasWhiteTexel_) return false;
-    uv = whiteTexel_;
-    return true;
 }
 
 bool Texture2D::pixelsReady() const

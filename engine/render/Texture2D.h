@@ -118,13 +118,6 @@ public:
     /// How many GPU copies were lost so far: a page of glyphs in the texture starts again after one.
     uint32_t getGpuCopiesLost() const { return gpuCopiesLost_; }
 
-    /// A patch of opaque white (written by whoever owns that room, such as a glyph page), where an
-    /// untextured colour quad can sample to draw in this texture's batch. `x`, `y`: the centre of
-    /// a patch at least 2x2 texels, in pixels. Forgotten with the GPU copy.
-    void setWhiteTexel(float x, float y);
-    /// The patch's centre in texture coordinates; false when there is none.
-    bool getWhiteTexel(Vec2& uv) const;
-
     /// Installed by a drawing backend so that destroyed textures free their GPU copy.
     static void setBackendDeleter(void (*deleter)(uint32_t handle));
     /// Whether prefetch may use a worker thread (on by default where the build has threads).
@@ -149,8 +142,6 @@ private:
     int residentHolds_ = 0;
     bool decodedOnlyWhenKept_ = false;
     uint32_t gpuCopiesLost_ = 0;
-    bool hasWhiteTexel_ = false;
-    Vec2 whiteTexel_;  // texture coordinates
     std::string key_;
     uint32_t id_ = 0;
 };

@@ -89,8 +89,7 @@ void splitCharacters(const std::string& text, std::vector<std::size_t>& ends, st
 /// premultiplied alpha, when a label first needs it. A page is a texture of its own, shared by
 /// every label that names no host, or the spare room of a sprite atlas (no frame uses it), so
 /// that text draws in one batch with the sprites around it. Glyphs reach the GPU as small region
-/// updates; no page keeps pixels. A page also holds a white patch, where untextured colour quads
-/// can sample to join its texture's batch. When a page is full, or its GPU copy is lost (with the
+/// updates; no page keeps pixels. When a page is full, or its GPU copy is lost (with the
 /// GL context, or an atlas's copy evicted), it starts again empty and its labels lay out anew.
 class GlyphPage {
 public:
@@ -152,7 +151,6 @@ private:
     static constexpr int kLeastRoom = 64;
     // Clear pixels between glyphs: filtering at a glyph's edge reads no other glyph.
     static constexpr int kGap = 2;
-    static constexpr int kWhiteSide = 4;
 
     struct Hosted {
         int users = 0;
@@ -215,13 +213,6 @@ private:
         shelfHeight_ = 0;
         ++gGenerations;
         generation_ = gGenerations;
-        int x = 0, y = 0;
-        if (place(kWhiteSide, kWhiteSide, x, y)) {
-            write(x, y, kWhiteSide, kWhiteSide,
-                  std::vector<uint8_t>(static_cast<std::size_t>(kWhiteSide) * kWhiteSide * 4, 255));
-            texture_->setWhiteTexel(static_cast<float>(x) + kWhiteSide * 0.5f,
-                                    static_cast<float>(y) + kWhiteSide * 0.5f);
-        }
     }
 
     void write(int x, int y, int width, int height, std::vector<uint8_t> rgba)

@@ -218,9 +218,9 @@ TEST_F(Gles2DrawTest, ColourLayerFillsItsRectangleAndBlendsPremultiplied)
     EXPECT_EQ(countOff(Rect(200, 300, 100, 100), Color4B(127, 127, 255, 255)), 0);
 }
 
-// The earth under a screen covered by opaque layers is the clear colour, not drawn; what is drawn
-// over it blends as before. Seen through a faded sky, the clear is black again.
-TEST_F(Gles2DrawTest, TheEarthUnderAnOpaqueSkyIsClearedNotDrawn)
+// An opaque sky taller than the screen over the earth, a faded sprite over both: the earth's
+// colour exactly, the blend as it should be; seen through a faded sky, the black behind it.
+TEST_F(Gles2DrawTest, TheEarthUnderAnOpaqueSkyAndThroughAFadedOne)
 {
     const Color4B earth(129, 67, 0, 255);
     // From a file, whose opacity is known once decoded; taller than the screen, as the game's are:
@@ -234,19 +234,16 @@ TEST_F(Gles2DrawTest, TheEarthUnderAnOpaqueSkyIsClearedNotDrawn)
     scene()->addChild(LayerColor::create(earth, kWidth, 40));
     Sprite* ghost = addSprite(scene(), solidTexture(20, 20, kWhite), Vec2(100, 20));
     ghost->setOpacity(128);
-    const Renderer& renderer = *Director::getInstance()->getRenderer();
 
     drawFrame();  // decodes the sky
     drawFrame();
-    EXPECT_EQ(renderer.getClearColour(), earth);
-    EXPECT_EQ(countOff(Rect(120, 0, 200, 40), earth, 0), 0) << "the clear colour is the earth's, exactly";
+    EXPECT_EQ(countOff(Rect(120, 0, 200, 40), earth, 0), 0) << "the earth's colour, exactly";
     // Half of white over the earth: 128 + (1 - 128/255) of each channel.
     EXPECT_TRUE(near(pixel(100, 20), Color4B(192, 161, 128, 255)));
     EXPECT_EQ(countOff(Rect(0, 40, kWidth, kHeight - 40), kBlue, 0), 0);
 
     sky->setOpacity(128);
     drawFrame();
-    EXPECT_EQ(renderer.getClearColour(), kBlack);
     EXPECT_EQ(countOff(Rect(120, 0, 200, 40), earth, 0), 0) << "the earth drawn";
     EXPECT_TRUE(near(pixel(100, 20), Color4B(192, 161, 128, 255)));
     EXPECT_TRUE(near(pixel(160, 300), Color4B(10, 20, 115, 255))) << "half of the sky over black";
@@ -297,10 +294,10 @@ TEST_F(Gles2DrawTest, LabelDrawsTextInsideItsBox)
     EXPECT_EQ(litIn(more->getBoundingBox()), moreLit);
 }
 
-// Text hosted by a file atlas draws from the room no frame of it uses, and a colour fill joins
-// them through the white patch there: fill, sprite and text in one call, from the first frame
-// (the glyphs go up right after the file's pixels), and again once a new backend reads the file.
-TEST_F(Gles2DrawTest, TextAndAColourFillDrawWithTheAtlasHostingTheGlyphsInOneCall)
+// Text hosted by a file atlas draws from the room no frame of it uses: the sprite and the text
+// after it in one call, after the colour fill's, from the first frame (the glyphs go up right
+// after the file's pixels), and again once a new backend reads the file.
+TEST_F(Gles2DrawTest, TextDrawsInTheCallOfTheAtlasHostingItsGlyphs)
 {
     constexpr int kW = 128, kH = 64;
     std::vector<uint8_t> rgba(static_cast<std::size_t>(kW) * kH * 4, 0);
@@ -342,7 +339,7 @@ TEST_F(Gles2DrawTest, TextAndAColourFillDrawWithTheAtlasHostingTheGlyphsInOneCal
         SCOPED_TRACE(when);
         if (std::string(when) == "new backend") replaceBackend();
         drawFrame();
-        EXPECT_EQ(backend().getDrawCallsLastFrame(), 1);
+        EXPECT_EQ(backend().getDrawCallsLastFrame(), 2);
         EXPECT_EQ(countOff(Rect(0, 0, 320, 40), earth, 0), 0) << "the fill's own colour, exactly";
         EXPECT_GT(lit(), 50) << "glyphs inside the label's box";
         EXPECT_EQ(countLitAround(box), 0);
@@ -355,7 +352,7 @@ TEST_F(Gles2DrawTest, TextAndAColourFillDrawWithTheAtlasHostingTheGlyphsInOneCal
 
 TEST_F(Gles2DrawTest, CustomCommandDrawsWithItsNodeTransformAndStateIsRestored)
 {
-    Gles2Programs programs;
+    Gles2Programs programs(backend().getDriverProfile().highpFragments);
     GlRectNode* custom = GlRectNode::create(Size(30, 20), Color4F(0.0f, 1.0f, 0.0f, 1.0f), &programs);
     custom->setPosition(50, 60);
     scene()->addChild(custom, 0);
@@ -443,13 +440,12 @@ TEST_F(Gles2DrawTest, SpritesOfOneAtlasDrawInOneCall)
     EXPECT_EQ(backend().getVerticesLastFrame(), 2000);
     EXPECT_TRUE(near(pixel(100, 100), kWhite));
 
-    // Interleaving another texture: sprites side by side join the batch of their texture in their
-    // row (a batch's bounds then cover the row, so the next row starts new ones).
+    // Interleaving another texture: every change of texture is a draw call, in painter's order.
     for (std::size_t i = 0; i < scene()->getChildrenCount(); i += 2) {
         static_cast<Sprite*>(scene()->getChildren()[i])->setSpriteFrame(SpriteFrame::createWithTexture(other.get()));
     }
     drawFrame();
-    EXPECT_LE(backend().getDrawCallsLastFrame(), 2 * 25 + 1);
+    EXPECT_EQ(backend().getDrawCallsLastFrame(), 500);
     EXPECT_TRUE(near(pixel(8, 8), kRed));
     EXPECT_TRUE(near(pixel(24, 8), kWhite));
 
@@ -577,9 +573,8 @@ TEST_F(Gles2DrawTest, TexturesKeptResidentUploadAheadAndStay)
 }
 
 // A picture fading in over an opaque one on the same rectangle (a scenery cross-fade) gives the
-// pixels that blending it over the other gives: in one unblended pass of both where the backend
-// draws pairs so (GPUs), in two passes where it does not (Mesa's llvmpipe).
-TEST_F(Gles2DrawTest, PictureFadingInOverAnOpaqueOneGivesTheBlendInOnePassOrTwo)
+// pixels that blending it over the other gives.
+TEST_F(Gles2DrawTest, PictureFadingInOverAnOpaqueOneGivesTheBlend)
 {
     // Pictures from a source, as atlases are, whose opacity is known once decoded; tall enough
     // to have opaque rows drawn unblended.
@@ -600,61 +595,41 @@ TEST_F(Gles2DrawTest, PictureFadingInOverAnOpaqueOneGivesTheBlendInOnePassOrTwo)
     ASSERT_FALSE(upper->loadPixels().empty());
     addSprite(scene(), lower, Vec2(100, 100));
     Sprite* over = addSprite(scene(), upper, Vec2(100, 100));
-    for (const bool onePass : {true, false}) {
-        SCOPED_TRACE(onePass ? "one pass of two pictures" : "two passes of one");
-        backend().setDrawsPairsInOnePass(onePass);
-        over->setOpacity(64);
-        drawFrame();
-        const Gles2Counters& counters = backend().getCounters();
-        if (onePass) {
-            // The pair, then the upper picture's rows beyond the lower one's opaque ones.
-            EXPECT_EQ(counters.drawCalls, 3);
-            EXPECT_LT(counters.blendedPixels, 0.1 * counters.opaquePixels);
-            EXPECT_DOUBLE_EQ(counters.twoTexturePixels, counters.opaquePixels) << "the pair's pass, counted as such";
-        } else {
-            EXPECT_EQ(counters.drawCalls, 3) << "the lower one's opaque rows and its edges, then the upper one";
-            EXPECT_DOUBLE_EQ(counters.blendedPixels + counters.opaquePixels, 2 * 200.0 * 200.0) << "each drawn whole";
-            EXPECT_EQ(counters.twoTexturePixels, 0.0);
-        }
-        // blue * 64/255 + red * (1 - 64/255)
-        EXPECT_TRUE(near(pixel(100, 100), Color4B(170, 32, 80, 255), 1));
-        EXPECT_TRUE(near(pixel(100, 200), kBlack, 0)) << "outside the pair";
+    over->setOpacity(64);
+    drawFrame();
+    const Gles2Counters& counters = backend().getCounters();
+    EXPECT_EQ(counters.drawCalls, 3) << "the lower one's opaque rows and its edges, then the upper one";
+    EXPECT_DOUBLE_EQ(counters.blendedPixels + counters.opaquePixels, 2 * 200.0 * 200.0) << "each drawn whole";
+    // blue * 64/255 + red * (1 - 64/255)
+    EXPECT_TRUE(near(pixel(100, 100), Color4B(170, 32, 80, 255), 1));
+    EXPECT_TRUE(near(pixel(100, 200), kBlack, 0)) << "outside the pair";
 
-        over->setOpacity(255);  // opaque: the upper one alone, as before
-        drawFrame();
-        EXPECT_TRUE(near(pixel(100, 100), kBlue, 0));
-        EXPECT_EQ(backend().getCounters().twoTexturePixels, 0.0);
-    }
+    over->setOpacity(255);  // opaque: the upper one alone
+    drawFrame();
+    EXPECT_TRUE(near(pixel(100, 100), kBlue, 0));
 }
 
-TEST_F(Gles2DrawTest, TwoPicturesFadingOverTheSceneGiveTheBlendInOnePassOrTwo)
+TEST_F(Gles2DrawTest, TwoPicturesFadingOverTheSceneGiveTheBlend)
 {
     // Bands of two scenery sets in their cross-fade: both blended, one over the other, over what
-    // is drawn before them. The upper band is the taller: in one pass, its rows above the lower
-    // one's are in the pair's pass.
+    // is drawn before them. The upper band is the taller.
     scene()->addChild(LayerColor::create(kGreen, kWidth, kHeight));
     Sprite* lower = addSprite(scene(), solidTexture(200, 200, kRed), Vec2(100, 100));
     Sprite* upper = addSprite(scene(), solidTexture(200, 260, kBlue), Vec2(100, 130));
     lower->setOpacity(128);
     upper->setOpacity(64);
-    for (const bool onePass : {true, false}) {
-        SCOPED_TRACE(onePass ? "one pass of two pictures" : "two passes of one");
-        backend().setDrawsPairsInOnePass(onePass);
-        drawFrame();
-        EXPECT_EQ(backend().getCounters().drawCalls, onePass ? 1 : 2) << "the pair over the backdrop, a clear";
-        // c = red * 128/255 + green * 127/255, then blue * 64/255 + c * 191/255
-        EXPECT_TRUE(near(pixel(100, 100), Color4B(99, 96, 91, 255), 2));
-        // blue * 64/255 + green * 191/255
-        EXPECT_TRUE(near(pixel(100, 230), Color4B(28, 160, 103, 255), 2)) << "the upper band alone";
-        EXPECT_TRUE(near(pixel(250, 300), kGreen, 0)) << "outside the pair";
+    drawFrame();
+    // c = red * 128/255 + green * 127/255, then blue * 64/255 + c * 191/255
+    EXPECT_TRUE(near(pixel(100, 100), Color4B(99, 96, 91, 255), 2));
+    // blue * 64/255 + green * 191/255
+    EXPECT_TRUE(near(pixel(100, 230), Color4B(28, 160, 103, 255), 2)) << "the upper band alone";
+    EXPECT_TRUE(near(pixel(250, 300), kGreen, 0)) << "outside the pair";
 
-        // In one pass, the second frame first has the driver build the pair's program (drawn
-        // clipped to nothing), then draws the same picture from a state it sets up again.
-        const std::vector<uint8_t> first = readPixels(0, 0, kWidth, kHeight);
-        drawFrame();
-        EXPECT_EQ(readPixels(0, 0, kWidth, kHeight), first);
-        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    }
+    // The next frame draws the same picture from a state it sets up again.
+    const std::vector<uint8_t> first = readPixels(0, 0, kWidth, kHeight);
+    drawFrame();
+    EXPECT_EQ(readPixels(0, 0, kWidth, kHeight), first);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(Gles2DrawTest, ProgramThatDoesNotCompileIsLoggedOnceAndFallsBack)

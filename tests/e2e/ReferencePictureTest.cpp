@@ -42,18 +42,20 @@ constexpr int kHeight = 960;
 constexpr int kTolerance = 4;
 
 /// Takes the draw list as the scene records it, with pixels wanted (labels draw their text) and
-/// no pass over it.
+/// nothing cut: only quads off the screen are left out, and quads that follow each other alike share an item.
 class RecordedListBackend : public RenderBackend {
 public:
     void execute(const Renderer&) override {}
-    bool wantsPixels() const override { return true; }
-    bool wantsPasses() const override { return false; }
+    RenderCapabilities getCapabilities() const override { return {.drawsPixels = true, .cutsToScreen = false}; }
     bool captureFrame(const std::string&) override { return false; }
     int getDrawCallsLastFrame() const override { return 0; }
     int getVerticesLastFrame() const override { return 0; }
 };
 
-class ReferencePictureTest : public ::testing::Test {
+/// The backend's driver profile: this machine's own (llvmpipe's), and every other driver's.
+enum class Profile { ThisDriver, OtherDrivers };
+
+class ReferencePictureTest : public ::testing::TestWithParam<Profile> {
 protected:
     void SetUp() override
     {
@@ -64,7 +66,9 @@ protected:
         Director* director = Director::getInstance();
         director->reset();
         director->setOpenGLView(view_);
-        backend_ = std::make_unique<Gles2RenderBackend>(view_);
+        backend_ = GetParam() == Profile::ThisDriver
+                       ? std::make_unique<Gles2RenderBackend>(view_)
+                       : std::make_unique<Gles2RenderBackend>(view_, Gles2DriverProfile{});
         director->setRenderBackend(backend_.get());
         const std::filesystem::path dir =
             std::filesystem::temp_directory_path() / "rolvena-e2e" / ("reference." + std::to_string(getpid()));
@@ -145,7 +149,7 @@ protected:
                                 return Color4F(grey * c.r, grey * c.g, grey * c.b, t.a * c.a);
                             });
         std::map<const Texture2D*, ReferencePicture::Texels> texels;
-        reference.draw(recorded, [&](const Texture2D& texture) -> const ReferencePicture::Texels* {
+        reference.draw(recorded.getDrawList(), [&](const Texture2D& texture) -> const ReferencePicture::Texels* {
             auto known = texels.find(&texture);
             if (known != texels.end()) return &known->second;
             ReferencePicture::Texels read;
@@ -175,7 +179,7 @@ protected:
     int screensChecked_ = 0;
 };
 
-TEST_F(ReferencePictureTest, EveryScreenDrawsAsItsDrawListPlainlyDrawn)
+TEST_P(ReferencePictureTest, EveryScreenDrawsAsItsDrawListPlainlyDrawn)
 {
     Director* director = Director::getInstance();
     frames(30);
@@ -229,5 +233,10 @@ TEST_F(ReferencePictureTest, EveryScreenDrawsAsItsDrawListPlainlyDrawn)
     expectSamePicture("ghost and physics overlay");
     EXPECT_EQ(screensChecked_, 8);
 }
+
+INSTANTIATE_TEST_SUITE_P(Profiles, ReferencePictureTest, ::testing::Values(Profile::ThisDriver, Profile::OtherDrivers),
+                         [](const ::testing::TestParamInfo<Profile>& info) {
+                             return info.param == Profile::ThisDriver ? "ThisDriver" : "OtherDrivers";
+                         });
 
 }  // namespace

@@ -27,7 +27,8 @@ float quantised(float value)
     return std::round(std::clamp(value, 0.0f, 1.0f) * 255.0f) / 255.0f;
 }
 
-Color4F sample(const ReferencePicture::Texels& texels, float u, float v, bool nearest)
+// Linear filtering, clamped to the edge, as the backend samples.
+Color4F sample(const ReferencePicture::Texels& texels, float u, float v)
 {
     const auto at = [&](int x, int y) {
         x = std::clamp(x, 0, texels.width - 1);
@@ -37,7 +38,6 @@ Color4F sample(const ReferencePicture::Texels& texels, float u, float v, bool ne
     };
     const float tx = u * static_cast<float>(texels.width);
     const float ty = v * static_cast<float>(texels.height);
-    if (nearest) return at(static_cast<int>(std::floor(tx)), static_cast<int>(std::floor(ty)));
     const float x = tx - 0.5f, y = ty - 0.5f;
     const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
     const float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
@@ -98,10 +98,10 @@ ReferencePicture::ReferencePicture(int width, int height, Vec2 origin, Vec2 scal
       pixels_(static_cast<std::size_t>(width) * height),
       uncertain_(static_cast<std::size_t>(width) * height, 0)
 {
-    addShader(GLProgram::getBuiltin(GLProgram::SHADER_POSITION_TEXTURE_COLOR)->getFragmentSource(),
-              [](const Color4F& c, const Color4F& t) { return Color4F(c.r * t.r, c.g * t.g, c.b * t.b, c.a * t.a); });
-    addShader(GLProgram::getBuiltin(GLProgram::SHADER_POSITION_COLOR)->getFragmentSource(),
-              [](const Color4F& c, const Color4F&) { return c; });
+    shaders_[GLProgram::SHADER_POSITION_TEXTURE_COLOR] = [](const Color4F& c, const Color4F& t) {
+        return Color4F(c.r * t.r, c.g * t.g, c.b * t.b, c.a * t.a);
+    };
+    shaders_[GLProgram::SHADER_POSITION_COLOR] = [](const Color4F& c, const Color4F&) { return c; };
     clear(Color4B::BLACK);
 }
 
@@ -131,22 +131,22 @@ const ReferencePicture::Shader* ReferencePicture::shaderOf(const GLProgram* prog
         program = GLProgram::getBuiltin(textured ? GLProgram::SHADER_POSITION_TEXTURE_COLOR
                                                  : GLProgram::SHADER_POSITION_COLOR);
     }
-    const auto known = shaders_.find(program->getFragmentSource());
+    const auto known = shaders_.find(program->isBuiltin() ? program->getBuiltinName() : program->getFragmentSource());
     if (known != shaders_.end()) return &known->second;
     problems_.push_back("no reference shader for program " + std::to_string(program->getId()));
     return nullptr;
 }
 
-void ReferencePicture::draw(const Renderer& frame, const TexelSource& texels)
+void ReferencePicture::draw(const DrawList& list, const TexelSource& texels)
 {
-    const std::vector<Vertex>& vertices = frame.getVertices();
-    for (const DrawItem& item : frame.getDrawItems()) {
+    const std::vector<Vertex>& vertices = list.vertices;
+    for (const DrawItem& item : list.items) {
         if (item.kind == DrawItem::Kind::Custom) {
             problems_.push_back("a custom command has no reference drawing");
             continue;
         }
         if (item.kind == DrawItem::Kind::Primitives) {
-            const PrimitiveCommand& command = frame.getPrimitiveCommands().at(item.customIndex);
+            const PrimitiveCommand& command = list.primitives.at(item.customIndex);
             for (const PrimitiveCommand::Run& run : command.runs) {
                 const Vec2* p = command.points.data() + run.first;
                 const auto at = [&](uint32_t i) { return toPixels(p[i].x, p[i].y, command.modelView); };
@@ -162,8 +162,7 @@ void ReferencePicture::draw(const Renderer& frame, const TexelSource& texels)
                             const Vec2 q = at(i + k);
                             corner[k] = Corner{q.x, q.y, run.color, 0.0f, 0.0f};
                         }
-                        drawTriangle(corner[0], corner[1], corner[2], flat, nullptr, false,
-                                     BlendFunc::ALPHA_PREMULTIPLIED);
+                        drawTriangle(corner[0], corner[1], corner[2], flat, nullptr, BlendFunc::ALPHA_PREMULTIPLIED);
                     }
                 }
             }
@@ -187,14 +186,14 @@ void ReferencePicture::draw(const Renderer& frame, const TexelSource& texels)
                                    v.u, v.v};
             }
             // As the backend's indices: 0-1-2 and 2-1-3.
-            drawTriangle(corner[0], corner[1], corner[2], *shader, pictures, item.pixelExact, item.blend);
-            drawTriangle(corner[2], corner[1], corner[3], *shader, pictures, item.pixelExact, item.blend);
+            drawTriangle(corner[0], corner[1], corner[2], *shader, pictures, item.blend);
+            drawTriangle(corner[2], corner[1], corner[3], *shader, pictures, item.blend);
         }
     }
 }
 
 void ReferencePicture::drawTriangle(const Corner& a, const Corner& b, const Corner& c, const Shader& shader,
-                                    const Texels* texels, bool nearest, const BlendFunc& blend)
+                                    const Texels* texels, const BlendFunc& blend)
 {
     float area = edge(a.x, a.y, b.x, b.y, c.x, c.y);
     if (area == 0.0f) return;
@@ -234,9 +233,9 @@ void ReferencePicture::drawTriangle(const Corner& a, const Corner& b, const Corn
                                  mix(p[0]->colour.g, p[1]->colour.g, p[2]->colour.g),
                                  mix(p[0]->colour.b, p[1]->colour.b, p[2]->colour.b),
                                  mix(p[0]->colour.a, p[1]->colour.a, p[2]->colour.a));
-            const Color4F texel =
-                texels ? sample(*texels, mix(p[0]->u, p[1]->u, p[2]->u), mix(p[0]->v, p[1]->v, p[2]->v), nearest)
-                       : Color4F(1.0f, 1.0f, 1.0f, 1.0f);
+            const Color4F texel = texels
+                                      ? sample(*texels, mix(p[0]->u, p[1]->u, p[2]->u), mix(p[0]->v, p[1]->v, p[2]->v))
+                                      : Color4F(1.0f, 1.0f, 1.0f, 1.0f);
             blendInto(x, y, shader(colour, texel), blend, onEdge);
         }
     }
@@ -323,4 +322,26 @@ ReferencePicture::Difference ReferencePicture::compare(const std::vector<uint8_t
 int ReferencePicture::uncertainPixels() const
 {
     return static_cast<int>(std::count(uncertain_.begin(), uncertain_.end(), 1));
+}
+
+ReferencePicture::Difference ReferencePicture::compare(const ReferencePicture& other, int tolerance) const
+{
+    Difference difference;
+    for (int y = 0; y < height_; ++y) {
+        for (int x = 0; x < width_; ++x) {
+            const std::size_t index = static_cast<std::size_t>(y) * width_ + x;
+            const Range& a = pixels_[index];
+            const Range& b = other.pixels_[index];
+            float apart = 0.0f;
+            for (int i = 0; i < 3; ++i) apart = std::max({apart, a.low[i] - b.high[i], b.low[i] - a.high[i]});
+            const int off = static_cast<int>(std::lround(apart * 255.0f));
+            if (off <= tolerance) continue;
+            if (difference.pixels++ == 0) {
+                difference.x = x;
+                difference.y = y;
+            }
+            difference.worst = std::max(difference.worst, off);
+        }
+    }
+    return difference;
 }

@@ -33,7 +33,7 @@ std::string testFont()
 class PixelBackend : public RenderBackend {
 public:
     void execute(const Renderer&) override {}
-    bool wantsPixels() const override { return true; }
+    RenderCapabilities getCapabilities() const override { return {.drawsPixels = true}; }
     bool captureFrame(const std::string&) override { return false; }
     int getDrawCallsLastFrame() const override { return 0; }
     int getVerticesLastFrame() const override { return 0; }
@@ -141,6 +141,7 @@ TEST_F(LabelTest, RendersTextOnlyForABackendThatWantsPixels)
     drawing.setBackend(&backend);
     drawing.beginFrame(Size(320, 480));
     label->visit(&drawing, Mat4::identity());
+    drawing.endFrame();
     ASSERT_EQ(drawing.getQuadCount(), 2u) << "a quad per glyph";
     ASSERT_EQ(drawing.getBatchCount(), 1u);
     EXPECT_EQ(drawing.getVertices()[0].color, Color4B(128, 0, 0, 128));
@@ -165,6 +166,7 @@ TEST_F(LabelTest, GlyphsFromTheSharedAtlasMakeTheLineSdlTtfRenders)
         label->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
         drawing.beginFrame(Size(320, 480));
         label->visit(&drawing, Mat4::identity());
+        drawing.endFrame();
         ASSERT_EQ(drawing.getBatchCount(), 1u);
         if (!atlas) atlas = drawing.getDrawItems()[0].texture;
         ASSERT_EQ(drawing.getDrawItems()[0].texture, atlas) << "every label shares the atlas";
@@ -223,8 +225,8 @@ TEST_F(LabelTest, GlyphsFromTheSharedAtlasMakeTheLineSdlTtfRenders)
 }
 
 // A label given a sprite atlas draws its glyphs from the room no frame uses, written into the
-// atlas's GPU copy as regions (the file's pixels are not held), with a white patch for colour
-// fills; when that copy is lost they are written again. An atlas without room leaves the label
+// atlas's GPU copy as regions (the file's pixels are not held); when that copy is lost they are
+// written again. An atlas without room leaves the label
 // on the shared page.
 TEST_F(LabelTest, GlyphsGoInTheSpareRoomOfTheAtlasTheyAreHostedBy)
 {
@@ -253,13 +255,9 @@ TEST_F(LabelTest, GlyphsGoInTheSpareRoomOfTheAtlasTheyAreHostedBy)
         ASSERT_EQ(drawing.getDrawItems()[0].texture, host);
         ASSERT_EQ(drawing.getQuadCount(), 3u);
         for (const Vertex& v : drawing.getVertices()) EXPECT_GE(v.u * 256.0f, kRoomLeft);
-        Vec2 white;
-        ASSERT_TRUE(host->getWhiteTexel(white));
-        EXPECT_GE(white.x * 256.0f, kRoomLeft);
         const auto& regions = host->getPendingRegions();
-        ASSERT_EQ(regions.size(), 4u) << "the white patch and three glyphs";
+        ASSERT_EQ(regions.size(), 3u) << "three glyphs";
         for (const Texture2D::Region& r : regions) EXPECT_GE(r.x, kRoomLeft);
-        EXPECT_TRUE(std::all_of(regions[0].rgba.begin(), regions[0].rgba.end(), [](uint8_t c) { return c == 255; }));
         EXPECT_TRUE(host->getPixels().empty()) << "nothing decoded for the glyphs";
     };
     draw();
@@ -269,8 +267,6 @@ TEST_F(LabelTest, GlyphsGoInTheSpareRoomOfTheAtlasTheyAreHostedBy)
     EXPECT_TRUE(host->getPendingRegions().empty()) << "glyphs are written once";
 
     host->forgetGpuCopy();
-    Vec2 gone;
-    EXPECT_FALSE(host->getWhiteTexel(gone)) << "the patch went with the copy";
     draw();
     expectInRoom();
 

@@ -115,6 +115,7 @@ TEST_F(ParticleSystemTest, DrawsOneQuadPerParticleInOneBatch)
     Renderer renderer;
     renderer.beginFrame(Size(320, 480));
     stage_->visit(&renderer, Mat4::identity());
+    renderer.endFrame();
     ASSERT_EQ(renderer.getQuadCount(), system->getParticleCount());
     ASSERT_EQ(renderer.getBatchCount(), 1u);
     // The file's straight-alpha blend, turned into its premultiplied form.

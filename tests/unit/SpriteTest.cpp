@@ -252,6 +252,7 @@ TEST_F(SpriteTest, FadedSpriteOnBlackDrawsItsOpaqueBandUnblended)
         sprite->setDrawnOnBlack(onBlack);
         renderer_.beginFrame(Size(320, 480));
         sprite->visit(&renderer_, Mat4::identity());
+        renderer_.endFrame();
         const auto& items = renderer_.getDrawItems();
         const auto& vertices = renderer_.getVertices();
         if (!onBlack) {

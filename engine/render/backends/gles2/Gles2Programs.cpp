@@ -6,6 +6,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/render/GLProgram.h"
+#include "engine/render/backends/gles2/Gles2Shaders.h"
 
 namespace engine {
 
@@ -45,11 +46,11 @@ GLuint compileShader(GLenum type, const std::string& source, uint32_t programId)
     return 0;
 }
 
-std::string sourceKey(const GLProgram& program)
+std::string sourceKey(const GLProgram& program, const Gles2ShaderSources& sources)
 {
-    std::string key = program.getVertexSource();
+    std::string key = sources.vertex;
     key += '\0';
-    key += program.getFragmentSource();
+    key += sources.fragment;
     for (const auto& [name, index] : program.getAttributeLocations()) {
         key += '\0';
         key += name;
@@ -60,10 +61,10 @@ std::string sourceKey(const GLProgram& program)
 }
 
 // Returns 0 (after one log line) when either shader or the link fails.
-GLuint buildProgram(const GLProgram& source)
+GLuint buildProgram(const GLProgram& source, const Gles2ShaderSources& sources)
 {
-    GLuint vertex = compileShader(GL_VERTEX_SHADER, source.getVertexSource(), source.getId());
-    GLuint fragment = vertex ? compileShader(GL_FRAGMENT_SHADER, source.getFragmentSource(), source.getId()) : 0;
+    GLuint vertex = compileShader(GL_VERTEX_SHADER, sources.vertex, source.getId());
+    GLuint fragment = vertex ? compileShader(GL_FRAGMENT_SHADER, sources.fragment, source.getId()) : 0;
     if (!vertex || !fragment) {
         if (vertex) glDeleteShader(vertex);
         return 0;
@@ -110,12 +111,17 @@ const Gles2Programs::Linked* Gles2Programs::get(GLProgram* program)
 
 const Gles2Programs::Linked* Gles2Programs::compileAndLink(GLProgram* program)
 {
-    std::string key = sourceKey(*program);
+    Gles2ShaderSources sources{program->getVertexSource(), program->getFragmentSource()};
+    if (program->isBuiltin() && !gles2BuiltinSources(program->getBuiltinName(), highpFragments_, sources)) {
+        log(LogPriority::Error, kTag, "no sources for the built-in program %s", program->getBuiltinName().c_str());
+        return nullptr;
+    }
+    std::string key = sourceKey(*program, sources);
     auto shared = bySource_.find(key);
     if (shared != bySource_.end()) return &shared->second;
     if (failedSources_.count(key) != 0) return nullptr;
 
-    GLuint handle = buildProgram(*program);
+    GLuint handle = buildProgram(*program, sources);
     if (handle == 0) {
         failedSources_.insert(std::move(key));
         return nullptr;
@@ -125,16 +131,12 @@ const Gles2Programs::Linked* Gles2Programs::compileAndLink(GLProgram* program)
     linked.position = glGetAttribLocation(handle, GLProgram::ATTRIBUTE_NAME_POSITION);
     linked.color = glGetAttribLocation(handle, GLProgram::ATTRIBUTE_NAME_COLOR);
     linked.texCoord = glGetAttribLocation(handle, GLProgram::ATTRIBUTE_NAME_TEX_COORD);
-    linked.overColor = glGetAttribLocation(handle, GLProgram::ATTRIBUTE_NAME_OVER_COLOR);
-    linked.overTexCoord = glGetAttribLocation(handle, GLProgram::ATTRIBUTE_NAME_OVER_TEX_COORD);
     linked.mvp = glGetUniformLocation(handle, GLProgram::UNIFORM_NAME_MVP_MATRIX);
     linked.sampler = glGetUniformLocation(handle, GLProgram::UNIFORM_NAME_SAMPLER);
     linked.uniformColor = glGetUniformLocation(handle, GLProgram::UNIFORM_NAME_COLOR);
     // Samplers never change unit and u_color starts opaque white; set both once.
     glUseProgram(handle);
     if (linked.sampler >= 0) glUniform1i(linked.sampler, 0);
-    const GLint overSampler = glGetUniformLocation(handle, GLProgram::UNIFORM_NAME_OVER_SAMPLER);
-    if (overSampler >= 0) glUniform1i(overSampler, 1);
     if (linked.uniformColor >= 0) glUniform4f(linked.uniformColor, 1.0f, 1.0f, 1.0f, 1.0f);
     return &bySource_.emplace(std::move(key), linked).first->second;
 }

@@ -19,14 +19,13 @@ public:
         int position = -1;
         int color = -1;
         int texCoord = -1;
-        int overColor = -1;
-        int overTexCoord = -1;
         int mvp = -1;
         int sampler = -1;
         int uniformColor = -1;
     };
 
-    Gles2Programs() = default;
+    /// Built-in programs get fragment shaders in highp throughout when `highpFragments`.
+    explicit Gles2Programs(bool highpFragments) : highpFragments_(highpFragments) {}
     ~Gles2Programs();
     Gles2Programs(const Gles2Programs&) = delete;
     Gles2Programs& operator=(const Gles2Programs&) = delete;
@@ -37,6 +36,8 @@ public:
 
 private:
     const Linked* compileAndLink(GLProgram* program);
+
+    bool highpFragments_;
 
     // Keyed by the program's sources and attribute bindings, so equal programs share one GL program.
     std::unordered_map<std::string, Linked> bySource_;

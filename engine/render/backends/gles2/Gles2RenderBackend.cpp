@@ -16,6 +16,7 @@
 #include "engine/platform/GLView.h"
 #include "engine/render/GLProgram.h"
 #include "engine/render/Texture2D.h"
+#include "engine/render/backends/gles2/Gles2DriverProfile.h"
 #include "engine/render/backends/gles2/Gles2Programs.h"
 
 namespace engine {
@@ -32,8 +33,6 @@ constexpr uint8_t kOpaque = 255;
 // (the title's atlas during a ride, the road pieces of a difficulty left behind).
 constexpr uint64_t kEvictAfterFrames = 180;
 constexpr uint64_t kEvictCheckFrames = 30;
-// The second frame: the first one, on the screen sooner, has the start-up's work already.
-constexpr uint64_t kPrimeFrame = 1;
 
 // The one backend whose context owns the GPU copies of textures (Texture2D's deleter is a plain function).
 Gles2RenderBackend* gActiveBackend = nullptr;
@@ -84,17 +83,6 @@ double clippedArea(const Vertex* q, const Size& design)
     return area * (seenW * seenH) / boxArea;
 }
 
-bool hasExtension(const char* extensions, const char* name)
-{
-    if (!extensions) return false;
-    const std::size_t length = std::strlen(name);
-    for (const char* at = std::strstr(extensions, name); at; at = std::strstr(at + 1, name)) {
-        const bool starts = at == extensions || at[-1] == ' ';
-        if (starts && (at[length] == ' ' || at[length] == '\0')) return true;
-    }
-    return false;
-}
-
 // Red and blue swapped, four bytes a pixel. Every upload goes through it under llvmpipe: two
 // pixels at a time in a word where the bytes lie little-endian (three times as fast).
 void copyBlueFirst(const uint8_t* rgba, std::size_t pixels, uint8_t* out)
@@ -129,21 +117,28 @@ GLProgram* defaultProgram(const DrawItem& item)
 struct Gles2RenderBackend::BoundState {
     GLuint program = kUnbound;
     const Gles2Programs::Linked* linked = nullptr;
-    GLuint texture = kUnbound;      // on unit 0
-    GLuint overTexture = kUnbound;  // on unit 1
+    GLuint texture = kUnbound;
     BlendFunc blend;
     bool blendKnown = false;
     bool blending = true;
     uint32_t enabledAttributes = 0;  // bit per attribute location
 };
 
-Gles2RenderBackend::Gles2RenderBackend(GLView* view)
-    : view_(view), programs_(std::make_unique<Gles2Programs>()), bound_(std::make_unique<BoundState>())
+Gles2RenderBackend::Gles2RenderBackend(GLView* view) : Gles2RenderBackend(view, Gles2DriverProfile::ofCurrentContext())
 {
-    GLuint buffers[2] = {0, 0};
-    glGenBuffers(2, buffers);
+}
+
+Gles2RenderBackend::Gles2RenderBackend(GLView* view, const Gles2DriverProfile& profile)
+    : view_(view),
+      profile_(profile),
+      programs_(std::make_unique<Gles2Programs>(profile_.highpFragments)),
+      bound_(std::make_unique<BoundState>())
+{
+    GLuint buffers[3] = {0, 0, 0};
+    glGenBuffers(3, buffers);
     vertexBuffer_ = buffers[0];
     indexBuffer_ = buffers[1];
+    primitiveBuffer_ = buffers[2];
     const std::vector<GLushort> indices = quadIndices();
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)), indices.data(),
@@ -153,14 +148,6 @@ Gles2RenderBackend::Gles2RenderBackend(GLView* view)
                              GLProgram::SHADER_POSITION_U_COLOR}) {
         programs_->get(GLProgram::getBuiltin(name));
     }
-    // Mesa's software rasteriser draws an axis-aligned quad of one blue-first texture (its window's
-    // order) with at most multiplies in the shader on an 8-bit span path, three times as fast as
-    // its general one: a cross-fade pays as two such passes, and red-first textures would not.
-    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    const bool llvmpipe = renderer && std::strstr(renderer, "llvmpipe");
-    pairsInOnePass_ = !llvmpipe;
-    blueFirst_ = llvmpipe && hasExtension(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)),
-                                          "GL_EXT_texture_format_BGRA8888");
     gActiveBackend = this;
     Texture2D::setBackendDeleter(&Gles2RenderBackend::deleteTexture);
 }
@@ -174,13 +161,12 @@ Gles2RenderBackend::~Gles2RenderBackend()
     }
     textureBytes_.clear();
     lastDrawn_.clear();
-    nearest_.clear();
     if (gActiveBackend == this) {
         gActiveBackend = nullptr;
         Texture2D::setBackendDeleter(nullptr);
     }
-    GLuint buffers[2] = {vertexBuffer_, indexBuffer_};
-    glDeleteBuffers(2, buffers);
+    GLuint buffers[3] = {vertexBuffer_, indexBuffer_, primitiveBuffer_};
+    glDeleteBuffers(3, buffers);
 }
 
 void Gles2RenderBackend::execute(const Renderer& frame)
@@ -189,8 +175,6 @@ void Gles2RenderBackend::execute(const Renderer& frame)
     vertices_ = 0;
     counters_.blendedPixels = 0.0;
     counters_.opaquePixels = 0.0;
-    counters_.twoTexturePixels = 0.0;
-    if (frameNumber_ == kPrimeFrame && pairsInOnePass_) primeCrossFadeProgram();
     prepareFrame(frame);
     for (const DrawItem& item : frame.getDrawItems()) {
         switch (item.kind) {
@@ -231,67 +215,19 @@ void Gles2RenderBackend::countPixels(const Renderer& frame, const DrawItem& item
     for (uint32_t i = 0; i < item.quadCount; ++i, quad += kVerticesPerQuad) points += clippedArea(quad, design);
     const double pixelsPerPoint = getViewportPixels() / (static_cast<double>(design.width) * design.height);
     (blended ? counters_.blendedPixels : counters_.opaquePixels) += points * pixelsPerPoint;
-    if (item.overTexture) counters_.twoTexturePixels += points * pixelsPerPoint;
-}
-
-void Gles2RenderBackend::primeCrossFadeProgram()
-{
-    const Gles2Programs::Linked* linked =
-        programs_->get(GLProgram::getBuiltin(GLProgram::SHADER_POSITION_TEXTURE_COLOR_OVER));
-    if (!linked) return;
-    // Pictures like the atlases as the driver sees them: not a power of two wide or high, clamped.
-    constexpr int kSide = 3;
-    const std::vector<uint8_t> texels(kSide * kSide * 4, 0);
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    const GLenum format = blueFirst_ ? GL_BGRA_EXT : GL_RGBA;
-    glTexImage2D(GL_TEXTURE_2D, 0, format, kSide, kSide, 0, format, GL_UNSIGNED_BYTE, texels.data());
-    glUseProgram(linked->handle);
-    bound_->linked = linked;
-    const std::vector<Vertex> quad(kVerticesPerQuad);
-    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quad.size() * sizeof(Vertex)), quad.data(), GL_STREAM_DRAW);
-    setVertexPointers(0, 0);
-    // Nothing reaches the picture: the draws only make the driver build the program's code.
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(0, 0, 0, 0);
-    for (const bool blending : {false, true}) {
-        if (blending) {
-            glEnable(GL_BLEND);
-            glBlendFunc(BlendFunc::ALPHA_PREMULTIPLIED.src, BlendFunc::ALPHA_PREMULTIPLIED.dst);
-        } else {
-            glDisable(GL_BLEND);
-        }
-        for (const GLint filter : {GL_NEAREST, GL_LINEAR}) {
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(kIndicesPerQuad), GL_UNSIGNED_SHORT, nullptr);
-        }
-    }
-    glDisable(GL_SCISSOR_TEST);
-    glDeleteTextures(1, &texture);
-    // The frame's drawing starts from a known state again (prepareFrame).
 }
 
 void Gles2RenderBackend::prepareFrame(const Renderer& frame)
 {
     restoreState();
-    clearBackdrop(frame.getClearColour());
+    clearBackdrop();
     const std::vector<Vertex>& vertices = frame.getVertices();
     // A fresh store each frame lets the driver hand out new memory instead of waiting for the last frame.
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
                  GL_STREAM_DRAW);
 }
 
-void Gles2RenderBackend::clearBackdrop(const Color4B& picture)
+void Gles2RenderBackend::clearBackdrop()
 {
     // glClear ignores the viewport: the whole drawable takes the backdrop, then the picture its colour.
     constexpr float kChannel = 255.0f;
@@ -301,7 +237,7 @@ void Gles2RenderBackend::clearBackdrop(const Color4B& picture)
     glEnable(GL_SCISSOR_TEST);
     glScissor(static_cast<GLint>(viewport.origin.x), static_cast<GLint>(viewport.origin.y),
               static_cast<GLsizei>(viewport.size.width), static_cast<GLsizei>(viewport.size.height));
-    glClearColor(picture.r / kChannel, picture.g / kChannel, picture.b / kChannel, picture.a / kChannel);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
 }
@@ -331,7 +267,6 @@ void Gles2RenderBackend::restoreState()
 
 void Gles2RenderBackend::drawQuads(const Renderer& frame, const DrawItem& item)
 {
-    if (item.overTexture && !bindOverTexture(item)) return;
     if (!bindTexture(item)) return;
     bindProgram(item);
     if (!bound_->linked) return;
@@ -353,7 +288,7 @@ void Gles2RenderBackend::drawQuads(const Renderer& frame, const DrawItem& item)
     if (bound_->linked->mvp >= 0) glUniformMatrix4fv(bound_->linked->mvp, 1, GL_FALSE, frame.getProjection().m);
     for (uint32_t done = 0; done < item.quadCount; done += kMaxQuadsPerDraw) {
         const uint32_t count = std::min(kMaxQuadsPerDraw, item.quadCount - done);
-        setVertexPointers(item.firstQuad + done, item.overQuad + done);
+        setVertexPointers(item.firstQuad + done);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * kIndicesPerQuad), GL_UNSIGNED_SHORT, nullptr);
         ++drawCalls_;
         vertices_ += static_cast<int>(count * kVerticesPerQuad);
@@ -371,33 +306,7 @@ bool Gles2RenderBackend::bindTexture(const DrawItem& item)
         glBindTexture(GL_TEXTURE_2D, handle);
         bound_->texture = handle;
     }
-    if (handle != 0) setFilter(handle, item.pixelExact);
     return true;
-}
-
-bool Gles2RenderBackend::bindOverTexture(const DrawItem& item)
-{
-    // Uploading binds on unit 0, which bindTexture sets right afterwards.
-    const GLuint handle = uploadTexture(*item.overTexture);
-    if (handle == 0) return false;
-    glActiveTexture(GL_TEXTURE1);
-    if (handle != bound_->overTexture) {
-        glBindTexture(GL_TEXTURE_2D, handle);
-        bound_->overTexture = handle;
-    }
-    setFilter(handle, item.pixelExact);
-    glActiveTexture(GL_TEXTURE0);
-    return true;
-}
-
-void Gles2RenderBackend::setFilter(uint32_t handle, bool nearest)
-{
-    bool& current = nearest_[handle];
-    if (current == nearest) return;
-    const GLint filter = nearest ? GL_NEAREST : GL_LINEAR;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    current = nearest;
 }
 
 void Gles2RenderBackend::bindProgram(const DrawItem& item)
@@ -411,14 +320,12 @@ void Gles2RenderBackend::bindProgram(const DrawItem& item)
     bound_->linked = linked;
 }
 
-void Gles2RenderBackend::setVertexPointers(uint32_t firstQuad, uint32_t overQuad)
+void Gles2RenderBackend::setVertexPointers(uint32_t firstQuad)
 {
     const Gles2Programs::Linked& linked = *bound_->linked;
     // Pointing the arrays at the batch's first quad lets every batch use indices from 0.
     const std::size_t base = static_cast<std::size_t>(firstQuad) * kVerticesPerQuad * sizeof(Vertex);
     const auto at = [base](std::size_t offset) { return reinterpret_cast<const void*>(base + offset); };
-    const std::size_t overBase = static_cast<std::size_t>(overQuad) * kVerticesPerQuad * sizeof(Vertex);
-    const auto overAt = [overBase](std::size_t offset) { return reinterpret_cast<const void*>(overBase + offset); };
     uint32_t wanted = 0;
     if (linked.position >= 0) {
         glVertexAttribPointer(linked.position, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), at(offsetof(Vertex, x)));
@@ -431,15 +338,6 @@ void Gles2RenderBackend::setVertexPointers(uint32_t firstQuad, uint32_t overQuad
     if (linked.texCoord >= 0) {
         glVertexAttribPointer(linked.texCoord, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), at(offsetof(Vertex, u)));
         wanted |= 1u << linked.texCoord;
-    }
-    if (linked.overColor >= 0) {
-        glVertexAttribPointer(linked.overColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
-                              overAt(offsetof(Vertex, color)));
-        wanted |= 1u << linked.overColor;
-    }
-    if (linked.overTexCoord >= 0) {
-        glVertexAttribPointer(linked.overTexCoord, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), overAt(offsetof(Vertex, u)));
-        wanted |= 1u << linked.overTexCoord;
     }
     const uint32_t changed = wanted ^ bound_->enabledAttributes;
     for (GLuint location = 0; changed >> location; ++location) {
@@ -479,8 +377,7 @@ uint32_t Gles2RenderBackend::uploadTexture(const Texture2D& texture)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    nearest_[handle] = false;
-    if (blueFirst_) {
+    if (profile_.blueFirstTextures) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_BGRA_EXT, texture.getPixelsWide(), texture.getPixelsHigh(), 0, GL_BGRA_EXT,
                      GL_UNSIGNED_BYTE, nullptr);
         uploadRows(0, 0, texture.getPixelsWide(), texture.getPixelsHigh(), pixels.data());
@@ -512,7 +409,7 @@ void Gles2RenderBackend::uploadRegions(Texture2D& texture)
 
 void Gles2RenderBackend::uploadRows(int x, int y, int width, int height, const uint8_t* rgba)
 {
-    if (!blueFirst_) {
+    if (!profile_.blueFirstTextures) {
         glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
         return;
     }
@@ -589,10 +486,8 @@ void Gles2RenderBackend::forgetTexture(uint32_t handle)
     counters_.liveTextureBytes -= known->second;
     textureBytes_.erase(known);
     lastDrawn_.erase(handle);
-    nearest_.erase(handle);
     // GL unbinds a deleted texture, and a new one may get its name.
     if (bound_->texture == handle) bound_->texture = kUnbound;
-    if (bound_->overTexture == handle) bound_->overTexture = kUnbound;
 }
 
 void Gles2RenderBackend::deleteTexture(uint32_t handle)
@@ -625,10 +520,12 @@ void Gles2RenderBackend::drawPrimitives(const Renderer& frame, const DrawItem& i
     glUniformMatrix4fv(linked->mvp, 1, GL_FALSE, mvp.m);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    // Client-side arrays: the points are few, and only a developer's overlay draws them.
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    // A buffer of their own: WebGL draws from buffers only, and the quads' stream stays as it is.
+    glBindBuffer(GL_ARRAY_BUFFER, primitiveBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(command.points.size() * sizeof(Vec2)), command.points.data(),
+                 GL_STREAM_DRAW);
     glEnableVertexAttribArray(static_cast<GLuint>(linked->position));
-    glVertexAttribPointer(static_cast<GLuint>(linked->position), 2, GL_FLOAT, GL_FALSE, 0, command.points.data());
+    glVertexAttribPointer(static_cast<GLuint>(linked->position), 2, GL_FLOAT, GL_FALSE, 0, nullptr);
     for (const PrimitiveCommand::Run& run : command.runs) {
         glUniform4f(linked->uniformColor, run.color.r, run.color.g, run.color.b, run.color.a);
         const GLenum mode = run.mode == PrimitiveCommand::Mode::Lines       ? GL_LINES

@@ -8,7 +8,7 @@ namespace engine {
 class NullRenderBackend : public RenderBackend {
 public:
     void execute(const Renderer& frame) override;
-    bool wantsPixels() const override { return false; }
+    RenderCapabilities getCapabilities() const override { return {}; }
     bool captureFrame(const std::string&) override { return false; }
     int getDrawCallsLastFrame() const override { return drawCalls_; }
     int getVerticesLastFrame() const override { return vertices_; }
