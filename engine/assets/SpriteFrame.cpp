@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/core/Director.h"
+#include "engine/base/ContentScale.h"
 #include "engine/render/Texture2D.h"
 
 namespace engine {
@@ -11,7 +11,7 @@ namespace engine {
 namespace {
 float contentScale()
 {
-    return Director::getInstance()->getContentScaleFactor();
+    return getContentScaleFactor();
 }
 
 // Thinner opaque bands are not worth the extra quads and the break in the batch.

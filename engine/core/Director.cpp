@@ -21,6 +21,7 @@
 #include "engine/core/Scheduler.h"
 #include "engine/core/Transition.h"
 #include "engine/platform/GLView.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
@@ -74,10 +75,16 @@ Director* Director::getInstance()
 }
 
 Director::Director()
-    : scheduler_(std::make_unique<Scheduler>()),
+    : renderer_(std::make_unique<Renderer>()),
+      scheduler_(std::make_unique<Scheduler>()),
       actionManager_(std::make_unique<ActionManager>()),
       eventDispatcher_(std::make_unique<EventDispatcher>())
 {
+}
+
+void Director::setRenderBackend(RenderBackend* backend)
+{
+    renderer_->setBackend(backend);
 }
 
 void Director::reset()
@@ -220,7 +227,7 @@ Size Director::getWinSize() const
 
 Size Director::getWinSizeInPixels() const
 {
-    return getWinSize() * contentScaleFactor_;
+    return getWinSize() * getContentScaleFactor();
 }
 
 Size Director::getVisibleSize() const
@@ -289,10 +296,10 @@ void Director::setNotificationNode(Node* node)
 
 void Director::drawScene()
 {
-    renderer_.beginFrame(getWinSize());
-    if (runningScene_) runningScene_->visit(&renderer_, Mat4::identity());
-    if (notificationNode_) notificationNode_->visit(&renderer_, Mat4::identity());
-    renderer_.endFrame();
+    renderer_->beginFrame(getWinSize());
+    if (runningScene_) runningScene_->visit(renderer_.get(), Mat4::identity());
+    if (notificationNode_) notificationNode_->visit(renderer_.get(), Mat4::identity());
+    renderer_->endFrame();
     if (view_) view_->swapBuffers();
 }
 
@@ -300,7 +307,7 @@ void Director::completeCaptures()
 {
     std::vector<Capture> captures;
     captures.swap(captures_);
-    RenderBackend* backend = renderer_.getBackend();
+    RenderBackend* backend = renderer_->getBackend();
     for (Capture& capture : captures) {
         const bool ok = backend && backend->captureFrame(capture.path);
         if (capture.callback) capture.callback(ok, capture.path);

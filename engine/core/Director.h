@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/ContentScale.h"
 #include "engine/base/MathTypes.h"
-#include "engine/render/Renderer.h"
 
 namespace engine {
 
@@ -15,6 +15,8 @@ class ActionManager;
 class EventDispatcher;
 class GLView;
 class Node;
+class RenderBackend;
+class Renderer;
 class Scene;
 class Scheduler;
 
@@ -32,8 +34,8 @@ public:
 
     void setOpenGLView(GLView* view);  // retained
     GLView* getOpenGLView() const { return view_; }
-    Renderer* getRenderer() { return &renderer_; }
-    void setRenderBackend(RenderBackend* backend) { renderer_.setBackend(backend); }  // not owned
+    Renderer* getRenderer() { return renderer_.get(); }
+    void setRenderBackend(RenderBackend* backend);  // not owned
     Scheduler* getScheduler() const { return scheduler_.get(); }
     ActionManager* getActionManager() const { return actionManager_.get(); }
     EventDispatcher* getEventDispatcher() const { return eventDispatcher_.get(); }
@@ -63,8 +65,8 @@ public:
     Size getWinSizeInPixels() const;
     Size getVisibleSize() const;
     Vec2 getVisibleOrigin() const;
-    void setContentScaleFactor(float scale) { contentScaleFactor_ = scale; }
-    float getContentScaleFactor() const { return contentScaleFactor_; }
+    void setContentScaleFactor(float scale) { engine::setContentScaleFactor(scale); }
+    float getContentScaleFactor() const { return engine::getContentScaleFactor(); }
     void setAnimationInterval(double seconds) { animationInterval_ = seconds; }
     double getAnimationInterval() const { return animationInterval_; }
     void setDisplayStats(bool show) { displayStats_ = show; }
@@ -99,7 +101,7 @@ private:
     void completeCaptures();
 
     GLView* view_ = nullptr;
-    Renderer renderer_;
+    std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<Scheduler> scheduler_;
     std::unique_ptr<ActionManager> actionManager_;
     std::unique_ptr<EventDispatcher> eventDispatcher_;
@@ -111,7 +113,6 @@ private:
     bool animating_ = true;
     bool ending_ = false;
     bool displayStats_ = false;
-    float contentScaleFactor_ = 1.0f;
     double animationInterval_ = 1.0 / 60.0;
     uint64_t totalFrames_ = 0;
     double lastUpdateSeconds_ = 0.0;

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "engine/base/ContentScale.h"
 #include "engine/base/Log.h"
-#include "engine/core/Director.h"
 
 namespace engine {
 
@@ -108,7 +108,7 @@ Texture2D::~Texture2D()
 
 Size Texture2D::getContentSize() const
 {
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = getContentScaleFactor();
     return {static_cast<float>(width_) / scale, static_cast<float>(height_) / scale};
 }
 

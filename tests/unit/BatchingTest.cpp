@@ -33,7 +33,8 @@ DrawList listOf(const std::string& kinds, const Texture2D* pattern, const Textur
         const Quad quad = boxQuad(at, at, at + 60.0f, at + 40.0f, Color4B(200, 120, 40, 200), uv);
         at += 15.0f;
         const Texture2D* texture = kind == 'o' ? other : kind == 'c' ? nullptr : pattern;
-        RenderPassFixture::record(list, quad, texture, kind == 'a' ? BlendFunc::ADDITIVE : BlendFunc::ALPHA_PREMULTIPLIED);
+        RenderPassFixture::record(list, quad, texture,
+                                  kind == 'a' ? BlendFunc::ADDITIVE : BlendFunc::ALPHA_PREMULTIPLIED);
         if (kind == '-') list.items.back().quadCount = 0;
     }
     return list;
@@ -47,17 +48,9 @@ TEST_F(BatchingTest, ItemsThatFollowEachOtherAndDrawAlikeBecomeOne)
         std::vector<uint32_t> quadsPerItem;  // 0: a command
     };
     const Case cases[] = {
-        {"pppp", {4}},
-        {"ppoop", {2, 2, 1}},
-        {"pop", {1, 1, 1}},
-        {"p-p", {2}},
-        {"p-o-p", {1, 1, 1}},
-        {"--", {}},
-        {"pcp", {1, 1, 1}},
-        {"ccpp", {2, 2}},
-        {"papp", {1, 1, 2}},
-        {"pp|pp", {2, 0, 2}},
-        {"|-|", {0, 0}},
+        {"pppp", {4}},        {"ppoop", {2, 2, 1}}, {"pop", {1, 1, 1}}, {"p-p", {2}},
+        {"p-o-p", {1, 1, 1}}, {"--", {}},           {"pcp", {1, 1, 1}}, {"ccpp", {2, 2}},
+        {"papp", {1, 1, 2}},  {"pp|pp", {2, 0, 2}}, {"|-|", {0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kinds);
@@ -81,8 +74,8 @@ TEST_F(BatchingTest, ItemsThatFollowEachOtherAndDrawAlikeBecomeOne)
 
 TEST_F(BatchingTest, ThePictureStaysThatOfTheItemsInTheirOrder)
 {
-    Texture2D* other = Texture2D::createWithPixels(2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128},
-                                                   "other");
+    Texture2D* other = Texture2D::createWithPixels(
+        2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128}, "other");
     ReferencePicture::Texels otherTexels{2, 2, other->getPixels()};
     for (const char* kinds : {"ppoop", "p-o-p", "cpcp", "papa", "oooo-p"}) {
         SCOPED_TRACE(kinds);
@@ -95,7 +88,8 @@ TEST_F(BatchingTest, ThePictureStaysThatOfTheItemsInTheirOrder)
         a.draw(before, texels);
         b.draw(list, texels);
         EXPECT_EQ(a.compare(b, 0).pixels, 0);
-        EXPECT_GT(a.compare(ReferencePicture(kScreenWidth, kScreenHeight, Vec2::ZERO, Vec2(1.0f, 1.0f)), 0).pixels, 1000)
+        EXPECT_GT(a.compare(ReferencePicture(kScreenWidth, kScreenHeight, Vec2::ZERO, Vec2(1.0f, 1.0f)), 0).pixels,
+                  1000)
             << "something is drawn";
     }
 }

@@ -28,10 +28,15 @@ TEST_F(CoverCutTest, WhatOpaqueQuadsCoverFromTheBottomEdgeUpIsLeftOut)
         float backgroundFrom;  // where the background starts after the pass
         bool smallKept;
     };
-    const auto tile = [](float x0, float y0, float x1, float y1) { return boxQuad(x0, y0, x1, y1, kOpaque, kWholeTexture); };
+    const auto tile = [](float x0, float y0, float x1, float y1) {
+        return boxQuad(x0, y0, x1, y1, kOpaque, kWholeTexture);
+    };
     const Case cases[] = {
-        {"two tiles across the width, the lower top counts", {tile(0, 0, 170, 100), tile(160, -20, 320, 80)},
-         BlendFunc::DISABLED, 80.0f, false},
+        {"two tiles across the width, the lower top counts",
+         {tile(0, 0, 170, 100), tile(160, -20, 320, 80)},
+         BlendFunc::DISABLED,
+         80.0f,
+         false},
         {"a gap between the tiles", {tile(0, 0, 150, 100), tile(160, 0, 320, 80)}, BlendFunc::DISABLED, 0.0f, true},
         {"standing above the bottom edge", {tile(0, 10, 320, 100)}, BlendFunc::DISABLED, 0.0f, true},
         {"blended", {tile(0, 0, 320, 100)}, BlendFunc::ALPHA_PREMULTIPLIED, 0.0f, true},

@@ -3,6 +3,7 @@
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/platform/QuitSignals.h"
+#include "engine/render/Renderer.h"
 #include "engine/storage/UserDefault.h"
 
 namespace engine {
