@@ -103,7 +103,7 @@ Texture2D::~Texture2D()
     if (residentHolds_ > 0) gKeptResident.erase(std::find(gKeptResident.begin(), gKeptResident.end(), this));
     holdPixels({});
     regionsUploaded();
-    if (backendHandle != 0 && gBackendDeleter) gBackendDeleter(backendHandle);
+    if (onGpu_ && gBackendDeleter) gBackendDeleter(id_);
 }
 
 Size Texture2D::getContentSize() const
@@ -186,23 +186,22 @@ std::vector<bool> Texture2D::opaqueColumns(int x, int y, int w, int h) const
 
 void Texture2D::prefetch() const
 {
-    if (!gWorkerEnabled || !source_ || undecodable_ || !pixels_.empty() || pending_.valid() || backendHandle != 0)
-        return;
+    if (!gWorkerEnabled || !source_ || undecodable_ || !pixels_.empty() || pending_.valid() || onGpu_) return;
     if (decodedOnlyWhenKept_ && residentHolds_ == 0) return;
     pending_ = std::async(std::launch::async, &Texture2D::decodeWithOpacity, source_).share();
 }
 
 void Texture2D::releaseGpuCopy()
 {
-    if (backendHandle == 0 || !source_) return;
-    if (gBackendDeleter) gBackendDeleter(backendHandle);
+    if (!onGpu_ || !source_) return;
+    if (gBackendDeleter) gBackendDeleter(id_);
     forgetGpuCopy();
 }
 
 void Texture2D::forgetGpuCopy()
 {
-    backendHandle = 0;
-    backendDirty = true;
+    onGpu_ = false;
+    stale_ = true;
     ++gpuCopiesLost_;
     // Pending regions were meant for the copy that is gone; whoever wrote them writes them again.
     regionsUploaded();
@@ -231,6 +230,8 @@ const std::vector<Texture2D*>& Texture2D::keptResidentTextures()
 
 void Texture2D::pixelsUploaded()
 {
+    onGpu_ = true;
+    stale_ = false;
     if (source_ || dropAfterUpload_) holdPixels({});
 }
 
@@ -246,7 +247,7 @@ void Texture2D::replacePremultipliedPixels(int width, int height, std::vector<ui
     height_ = height;
     holdPixels(std::move(rgba));
     regionsUploaded();  // the new pixels replace them
-    backendDirty = true;
+    stale_ = true;
 }
 
 bool Texture2D::updateRegion(Region region)
@@ -265,7 +266,7 @@ bool Texture2D::updateRegion(Region region)
                         pixels_.begin() + static_cast<std::ptrdiff_t>(
                                               ((static_cast<std::size_t>(region.y) + row) * width_ + region.x) * 4));
         }
-        backendDirty = true;
+        stale_ = true;
         return true;
     }
     gHeldPixelBytes.fetch_add(region.rgba.size(), std::memory_order_relaxed);
@@ -279,7 +280,7 @@ void Texture2D::regionsUploaded()
     regions_.clear();
 }
 
-void Texture2D::setBackendDeleter(void (*deleter)(uint32_t handle))
+void Texture2D::setBackendDeleter(void (*deleter)(uint32_t textureId))
 {
     gBackendDeleter = deleter;
 }

@@ -72,6 +72,7 @@ public:
     /// the next draw decodes and uploads it again. Memory textures keep theirs.
     void releaseGpuCopy();
     /// Called by a backend once the pixels are on the GPU: drops them where they can be had again.
+    /// The copy is current from then on.
     void pixelsUploaded();
     /// False when the pixels are gone for good (a label's text, dropped after upload, that the
     /// label must render again before a new upload).
@@ -93,10 +94,11 @@ public:
     /// A unique, never reused number (batching compares it).
     uint32_t getId() const { return id_; }
 
-    /// Called by the backend that owns the handle; released by the backend's deleter on destruction.
-    uint32_t backendHandle = 0;
-    /// Set when the pixels change after an upload (labels re-rendering their text).
-    bool backendDirty = true;
+    /// Whether a drawing backend holds a copy on the GPU (its own bookkeeping says which).
+    bool hasGpuCopy() const { return onGpu_; }
+    /// True when the pixels changed after the upload (labels re-rendering their text), or there
+    /// is no copy: the next draw uploads them.
+    bool isGpuCopyStale() const { return stale_; }
     void replacePremultipliedPixels(int width, int height, std::vector<uint8_t> rgba);
     /// New premultiplied pixels for a part of the texture (glyphs joining the glyph atlas).
     struct Region {
@@ -118,8 +120,9 @@ public:
     /// How many GPU copies were lost so far: a page of glyphs in the texture starts again after one.
     uint32_t getGpuCopiesLost() const { return gpuCopiesLost_; }
 
-    /// Installed by a drawing backend so that destroyed textures free their GPU copy.
-    static void setBackendDeleter(void (*deleter)(uint32_t handle));
+    /// Installed by a drawing backend so that destroyed textures free their GPU copy: called
+    /// with the texture's id.
+    static void setBackendDeleter(void (*deleter)(uint32_t textureId));
     /// Whether prefetch may use a worker thread (on by default where the build has threads).
     static void setWorkerEnabled(bool enabled);
     static bool isWorkerEnabled();
@@ -142,6 +145,8 @@ private:
     int residentHolds_ = 0;
     bool decodedOnlyWhenKept_ = false;
     uint32_t gpuCopiesLost_ = 0;
+    bool onGpu_ = false;
+    bool stale_ = true;
     std::string key_;
     uint32_t id_ = 0;
 };

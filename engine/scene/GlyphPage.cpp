@@ -89,8 +89,7 @@ void GlyphPage::reset()
     if (host_) {
         // Clear what glyphs of before left in the atlas's copy: this page's, or an earlier
         // page's when this one is new. A copy read from the file again has none.
-        const bool copyHeld =
-            host_->backendHandle != 0 || !host_->getPixels().empty() || !host_->getPendingRegions().empty();
+        const bool copyHeld = host_->hasGpuCopy() || !host_->getPixels().empty() || !host_->getPendingRegions().empty();
         const bool sameCopy = texture_ && host_->getGpuCopiesLost() == copiesLost_;
         const bool clear = copyHeld && (sameCopy ? written_ : !texture_);
         texture_ = host_;

@@ -154,13 +154,11 @@ Gles2RenderBackend::Gles2RenderBackend(GLView* view, const Gles2DriverProfile& p
 
 Gles2RenderBackend::~Gles2RenderBackend()
 {
-    // Textures outlive the context: forget their handles so a later backend uploads them again.
-    for (const auto& [handle, texture] : textures_) {
-        const_cast<Texture2D*>(texture)->forgetGpuCopy();
-        glDeleteTextures(1, &handle);
+    // Textures outlive the context: they forget their copies, so a later backend uploads them again.
+    for (const auto& [id, copy] : textures_) {
+        copy.texture->forgetGpuCopy();
+        glDeleteTextures(1, &copy.handle);
     }
-    textureBytes_.clear();
-    lastDrawn_.clear();
     if (gActiveBackend == this) {
         gActiveBackend = nullptr;
         Texture2D::setBackendDeleter(nullptr);
@@ -353,25 +351,26 @@ void Gles2RenderBackend::setVertexPointers(uint32_t firstQuad)
 
 uint32_t Gles2RenderBackend::uploadTexture(const Texture2D& texture)
 {
-    // The GPU copy is bookkeeping that the texture carries for us, hence the const_cast.
+    // Telling the texture that it is on the GPU, and handing its regions over, is the backend's
+    // business, hence the const_cast.
     auto& target = const_cast<Texture2D&>(texture);
-    auto known = textures_.find(target.backendHandle);
-    const bool ours = known != textures_.end() && known->second == &texture;
-    if (ours && !target.backendDirty) {
-        if (!texture.getPendingRegions().empty()) uploadRegions(target);
-        lastDrawn_[target.backendHandle] = frameNumber_;
-        return target.backendHandle;
+    auto known = textures_.find(texture.getId());
+    if (known != textures_.end() && !texture.isGpuCopyStale()) {
+        if (!texture.getPendingRegions().empty()) uploadRegions(target, known->second.handle);
+        known->second.lastDrawn = frameNumber_;
+        return known->second.handle;
     }
     const std::vector<uint8_t>& pixels = texture.loadPixels();
     if (pixels.empty()) return 0;
 
-    GLuint handle = ours ? target.backendHandle : 0;
-    if (handle == 0) {
+    if (known == textures_.end()) {
+        GLuint handle = 0;
         glGenTextures(1, &handle);
-        textures_[handle] = &texture;
+        known = textures_.emplace(texture.getId(), GpuTexture{handle, &target, 0, 0}).first;
     }
-    glBindTexture(GL_TEXTURE_2D, handle);
-    bound_->texture = handle;
+    GpuTexture& copy = known->second;
+    glBindTexture(GL_TEXTURE_2D, copy.handle);
+    bound_->texture = copy.handle;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -385,20 +384,22 @@ uint32_t Gles2RenderBackend::uploadTexture(const Texture2D& texture)
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texture.getPixelsWide(), texture.getPixelsHigh(), 0, GL_RGBA,
                      GL_UNSIGNED_BYTE, pixels.data());
     }
-    trackTexture(handle, static_cast<uint64_t>(texture.getPixelsWide()) * texture.getPixelsHigh() * 4);
-    lastDrawn_[handle] = frameNumber_;
-    target.backendHandle = handle;
-    target.backendDirty = false;
+    const uint64_t bytes = static_cast<uint64_t>(texture.getPixelsWide()) * texture.getPixelsHigh() * 4;
+    counters_.uploadedBytes += bytes;
+    counters_.liveTextureBytes += bytes - copy.bytes;
+    counters_.peakTextureBytes = std::max(counters_.peakTextureBytes, counters_.liveTextureBytes);
+    copy.bytes = bytes;
+    copy.lastDrawn = frameNumber_;
     target.pixelsUploaded();
     // Regions written while the pixels were still in the file (glyphs in an atlas's spare room).
-    if (!texture.getPendingRegions().empty()) uploadRegions(target);
-    return handle;
+    if (!texture.getPendingRegions().empty()) uploadRegions(target, copy.handle);
+    return copy.handle;
 }
 
-void Gles2RenderBackend::uploadRegions(Texture2D& texture)
+void Gles2RenderBackend::uploadRegions(Texture2D& texture, uint32_t handle)
 {
-    glBindTexture(GL_TEXTURE_2D, texture.backendHandle);
-    bound_->texture = texture.backendHandle;
+    glBindTexture(GL_TEXTURE_2D, handle);
+    bound_->texture = handle;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     for (const Texture2D::Region& region : texture.getPendingRegions()) {
         uploadRows(region.x, region.y, region.width, region.height, region.rgba.data());
@@ -427,15 +428,14 @@ void Gles2RenderBackend::uploadRows(int x, int y, int width, int height, const u
 
 bool Gles2RenderBackend::holds(const Texture2D& texture) const
 {
-    const auto known = textures_.find(texture.backendHandle);
-    return known != textures_.end() && known->second == &texture && !texture.backendDirty;
+    return textures_.count(texture.getId()) != 0 && !texture.isGpuCopyStale();
 }
 
 void Gles2RenderBackend::uploadAhead()
 {
     for (Texture2D* texture : Texture2D::keptResidentTextures()) {
         if (holds(*texture)) {
-            lastDrawn_[texture->backendHandle] = frameNumber_;
+            textures_.at(texture->getId()).lastDrawn = frameNumber_;
             continue;
         }
         // Without a worker the decode happens here, still before the texture is needed.
@@ -452,53 +452,33 @@ void Gles2RenderBackend::uploadAhead()
 void Gles2RenderBackend::evictUnused()
 {
     for (auto it = textures_.begin(); it != textures_.end();) {
-        const uint32_t handle = it->first;
-        auto* texture = const_cast<Texture2D*>(it->second);
-        const auto drawn = lastDrawn_.find(handle);
-        const bool stale = drawn == lastDrawn_.end() || frameNumber_ - drawn->second > kEvictAfterFrames;
-        if (!stale || !texture->hasPixelSource()) {
+        GpuTexture& copy = it->second;
+        if (frameNumber_ - copy.lastDrawn <= kEvictAfterFrames || !copy.texture->hasPixelSource()) {
             ++it;
             continue;
         }
         // Gone from the GPU; the next draw reads the file again.
-        texture->forgetGpuCopy();
-        if (bound_->texture == handle) bound_->texture = kUnbound;
-        forgetTexture(handle);
-        lastDrawn_.erase(handle);
-        glDeleteTextures(1, &handle);
+        copy.texture->forgetGpuCopy();
+        dropCopy(copy);
         it = textures_.erase(it);
     }
 }
 
-void Gles2RenderBackend::trackTexture(uint32_t handle, uint64_t bytes)
+void Gles2RenderBackend::dropCopy(const GpuTexture& copy)
 {
-    counters_.uploadedBytes += bytes;
-    uint64_t& held = textureBytes_[handle];
-    counters_.liveTextureBytes += bytes - held;
-    held = bytes;
-    counters_.peakTextureBytes = std::max(counters_.peakTextureBytes, counters_.liveTextureBytes);
-}
-
-void Gles2RenderBackend::forgetTexture(uint32_t handle)
-{
-    const auto known = textureBytes_.find(handle);
-    if (known == textureBytes_.end()) return;
-    counters_.liveTextureBytes -= known->second;
-    textureBytes_.erase(known);
-    lastDrawn_.erase(handle);
+    counters_.liveTextureBytes -= copy.bytes;
     // GL unbinds a deleted texture, and a new one may get its name.
-    if (bound_->texture == handle) bound_->texture = kUnbound;
+    if (bound_->texture == copy.handle) bound_->texture = kUnbound;
+    glDeleteTextures(1, &copy.handle);
 }
 
-void Gles2RenderBackend::deleteTexture(uint32_t handle)
+void Gles2RenderBackend::deleteTexture(uint32_t textureId)
 {
     if (!gActiveBackend) return;
-    auto known = gActiveBackend->textures_.find(handle);
+    auto known = gActiveBackend->textures_.find(textureId);
     if (known == gActiveBackend->textures_.end()) return;
+    gActiveBackend->dropCopy(known->second);
     gActiveBackend->textures_.erase(known);
-    gActiveBackend->forgetTexture(handle);
-    if (gActiveBackend->bound_->texture == handle) gActiveBackend->bound_->texture = kUnbound;
-    glDeleteTextures(1, &handle);
 }
 
 void Gles2RenderBackend::runCustom(const Renderer& frame, const DrawItem& item)

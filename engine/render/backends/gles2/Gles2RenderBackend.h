@@ -76,17 +76,25 @@ private:
     /// The arrays at the batch's quads.
     void setVertexPointers(uint32_t firstQuad);
     void countPixels(const Renderer& frame, const DrawItem& item, bool blended);
-    void trackTexture(uint32_t handle, uint64_t bytes);
-    void forgetTexture(uint32_t handle);
+    /// A texture's copy on the GPU: the GL texture, what it costs, when it was last drawn.
+    struct GpuTexture {
+        uint32_t handle = 0;
+        class Texture2D* texture = nullptr;  // not owned: its destructor tells the backend (deleteTexture)
+        uint64_t bytes = 0;
+        uint64_t lastDrawn = 0;  // frame number
+    };
+    /// Deletes the GL texture of `copy` and stops counting it (the caller forgets the entry).
+    void dropCopy(const GpuTexture& copy);
     void evictUnused();
     /// Uploads one texture kept resident that is decoded but not on the GPU yet, and marks those
     /// that are as drawn, so they are not evicted.
     void uploadAhead();
     bool holds(const class Texture2D& texture) const;
     uint32_t uploadTexture(const class Texture2D& texture);
-    /// Copies a texture's pending regions into its GPU copy.
-    void uploadRegions(class Texture2D& texture);
-    static void deleteTexture(uint32_t handle);
+    /// Copies a texture's pending regions into its GPU copy `handle`.
+    void uploadRegions(class Texture2D& texture, uint32_t handle);
+    /// Texture2D's deleter: the texture of `textureId` is going, its copy with it.
+    static void deleteTexture(uint32_t textureId);
     /// glTexSubImage2D of RGBA rows, turned blue-first on the way when the textures are.
     void uploadRows(int x, int y, int width, int height, const uint8_t* rgba);
 
@@ -96,11 +104,8 @@ private:
     uint32_t vertexBuffer_ = 0;
     uint32_t indexBuffer_ = 0;
     uint32_t primitiveBuffer_ = 0;  // the points of primitive commands
-    // GL texture name -> the texture holding it (entries leave through the texture's deleter), so a
-    // handle left on a texture by an earlier context is never taken for ours.
-    std::unordered_map<uint32_t, const class Texture2D*> textures_;
-    std::unordered_map<uint32_t, uint64_t> textureBytes_;  // GL texture name -> bytes on the GPU
-    std::unordered_map<uint32_t, uint64_t> lastDrawn_;     // GL texture name -> frame number
+    // Texture2D::getId() (never reused) -> its copy on the GPU.
+    std::unordered_map<uint32_t, GpuTexture> textures_;
     uint64_t frameNumber_ = 0;
     Gles2Counters counters_;
     std::unique_ptr<BoundState> bound_;
