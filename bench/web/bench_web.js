@@ -51,7 +51,7 @@ async function rideFrameTimes(browser, url) {
 }
 
 (async () => {
-  const wasm = fs.readFileSync(path.join(site, "rolvena.wasm"));
+  const wasm = fs.readFileSync(path.join(site, fs.readdirSync(site).find((n) => /^rolvena\.[0-9a-f]+\.wasm$/.test(n))));
   console.log(`web wasm bytes: ${wasm.length}`);
   console.log(`web wasm gzip bytes: ${zlib.gzipSync(wasm, { level: 9 }).length}`);
 
