@@ -1,33 +1,33 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "engine/assets/FileUtils.h"
 #include "engine/audio/AudioEngine.h"
 
-/// The page's audio: the backend's own, except that a preload of a file the page has not loaded
-/// yet (the ride's music comes behind the title) is left to the first play, which comes after it.
+/// The page's audio: the backend's own, for files the page loads in stages. A preload of a file
+/// still on its way is left to the first play; music asked for before its file is in starts once
+/// the page says the files have arrived (filesArrived), unless it was stopped meanwhile. Effects
+/// come with the title's files.
 class StagedAudioEngine : public engine::AudioEngine {
 public:
-    explicit StagedAudioEngine(std::unique_ptr<engine::AudioEngine> inner) : inner_(std::move(inner)) {}
+    explicit StagedAudioEngine(std::unique_ptr<engine::AudioEngine> inner);
+    ~StagedAudioEngine() override;
 
-    void preloadBackgroundMusic(const std::string& file) override
-    {
-        if (arrived(file)) inner_->preloadBackgroundMusic(file);
-    }
-    void playBackgroundMusic(const std::string& file, bool loop) override { inner_->playBackgroundMusic(file, loop); }
-    void stopBackgroundMusic(bool releaseData) override { inner_->stopBackgroundMusic(releaseData); }
-    void pauseBackgroundMusic() override { inner_->pauseBackgroundMusic(); }
-    void resumeBackgroundMusic() override { inner_->resumeBackgroundMusic(); }
-    bool isBackgroundMusicPlaying() const override { return inner_->isBackgroundMusicPlaying(); }
+    /// The files loaded behind the title are in: the music waiting for its file starts.
+    static void filesArrived();
+
+    void preloadBackgroundMusic(const std::string& file) override;
+    void playBackgroundMusic(const std::string& file, bool loop) override;
+    void stopBackgroundMusic(bool releaseData) override;
+    void pauseBackgroundMusic() override;
+    void resumeBackgroundMusic() override;
+    bool isBackgroundMusicPlaying() const override;
     void setBackgroundMusicVolume(float volume) override { inner_->setBackgroundMusicVolume(volume); }
     float getBackgroundMusicVolume() const override { return inner_->getBackgroundMusicVolume(); }
 
-    void preloadEffect(const std::string& file) override
-    {
-        if (arrived(file)) inner_->preloadEffect(file);
-    }
+    void preloadEffect(const std::string& file) override;
     unsigned int playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) override
     {
         return inner_->playEffect(file, loop, pitch, pan, gain);
@@ -41,10 +41,12 @@ public:
     void unloadEffect(const std::string& file) override { inner_->unloadEffect(file); }
 
 private:
-    static bool arrived(const std::string& file)
-    {
-        return !engine::FileUtils::getInstance()->fullPathForFilename(file).empty();
-    }
+    struct Waiting {
+        std::string file;
+        bool loop = false;
+        bool paused = false;
+    };
 
     std::unique_ptr<engine::AudioEngine> inner_;
+    std::optional<Waiting> waiting_;  // music asked for before its file came
 };

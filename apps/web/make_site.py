@@ -4,7 +4,7 @@
     make_site.py SHELL_DIR BUILT_DIR RESOURCES_DIR SITE_DIR
 
 - the Resources in two packages made by emscripten's file packager: what the launch and the title
-  read, and the rest (music of the ride and the result, the result's and the pause's pictures),
+  read, and the rest (the music, the result's and the pause's pictures),
   which the page loads behind the title;
 - the game's code and the packages under names that carry a hash of their bytes (kept by the
   browser for good), and the loader that names them;
@@ -25,8 +25,9 @@ from pathlib import Path
 COPIED = ("index.html", "apps.html", "manifest.webmanifest")
 ICONS = ("icon-192.png", "icon-512.png")
 FILE_PACKAGER = "/usr/share/emscripten/tools/file_packager.py"
-# Read only once a ride starts or ends (the launch preloads the rest): loaded behind the title.
-REST = ("sounds/BGM_InGame.mp3", "sounds/BGM_Result.mp3", "images/ending_gameimage_new.plist",
+# Read only once a ride starts or ends (the launch preloads the rest), and the music (which the page
+# starts once it is in; a phone plays no sound before the first touch anyway): behind the title.
+REST = ("sounds/BGM_Title.mp3", "sounds/BGM_InGame.mp3", "sounds/BGM_Result.mp3", "images/ending_gameimage_new.plist",
         "images/ending_gameimage_new.png", "images/loading/", "particle/")
 HASHED = re.compile(r"\.[0-9a-f]{12}\.[a-z0-9]+$")
 KEEP_RATIO = 0.9  # a compressed copy is written when it is at most this share of the file

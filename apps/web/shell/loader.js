@@ -41,14 +41,33 @@
   }
   retry.addEventListener("click", () => location.reload());
 
+  // A download that stops sending for this long is given up, and said so: never an endless bar.
+  const kStalledMs = 30000;
+
   async function fetchBytes(name, report) {
+    const abort = new AbortController();
+    let stalled = false;
+    let watchdog = 0;
+    const watch = () => {
+      clearTimeout(watchdog);
+      watchdog = setTimeout(() => {
+        stalled = true;
+        abort.abort();
+      }, kStalledMs);
+    };
+    const lost = (what) => new Error(name + (stalled ? " (no data for " + kStalledMs / 1000 + " s)" : " (" + what + ")"));
+    watch();
     let response;
     try {
-      response = await fetch(name);
+      response = await fetch(name, { signal: abort.signal });
     } catch (error) {
-      throw new Error(name + " (no connection)");
+      clearTimeout(watchdog);
+      throw lost("no connection");
     }
-    if (!response.ok) throw new Error(name + " (HTTP " + response.status + ")");
+    if (!response.ok) {
+      clearTimeout(watchdog);
+      throw new Error(name + " (HTTP " + response.status + ")");
+    }
     const reader = response.body.getReader();
     const chunks = [];
     let length = 0;
@@ -57,13 +76,16 @@
       try {
         part = await reader.read();
       } catch (error) {
-        throw new Error(name + " (connection lost)");
+        clearTimeout(watchdog);
+        throw lost("connection lost");
       }
       if (part.done) break;
+      watch();
       chunks.push(part.value);
       length += part.value.length;
       report(name, length);
     }
+    clearTimeout(watchdog);
     const bytes = new Uint8Array(length);
     let at = 0;
     for (const chunk of chunks) {
@@ -171,6 +193,7 @@
     })
     .then((files) => {
       runScript(files);  // the game is running: its files are written at once
+      Module._rolvena_files_arrived();  // music asked for meanwhile starts
       state.load.rest = true;
       screen.hidden = true;
       release();

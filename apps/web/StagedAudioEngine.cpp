@@ -1,0 +1,86 @@
+#include "StagedAudioEngine.h"
+
+#include <emscripten/emscripten.h>
+
+#include "engine/assets/FileUtils.h"
+
+namespace {
+
+StagedAudioEngine* gCurrent = nullptr;
+
+bool arrived(const std::string& file)
+{
+    return !engine::FileUtils::getInstance()->fullPathForFilename(file).empty();
+}
+
+}  // namespace
+
+StagedAudioEngine::StagedAudioEngine(std::unique_ptr<engine::AudioEngine> inner) : inner_(std::move(inner))
+{
+    gCurrent = this;
+}
+
+StagedAudioEngine::~StagedAudioEngine()
+{
+    if (gCurrent == this) gCurrent = nullptr;
+}
+
+void StagedAudioEngine::filesArrived()
+{
+    if (!gCurrent || !gCurrent->waiting_) return;
+    const Waiting waiting = *gCurrent->waiting_;
+    gCurrent->waiting_.reset();
+    gCurrent->inner_->playBackgroundMusic(waiting.file, waiting.loop);
+    if (waiting.paused) gCurrent->inner_->pauseBackgroundMusic();
+}
+
+void StagedAudioEngine::preloadBackgroundMusic(const std::string& file)
+{
+    if (arrived(file)) inner_->preloadBackgroundMusic(file);
+}
+
+void StagedAudioEngine::playBackgroundMusic(const std::string& file, bool loop)
+{
+    waiting_.reset();
+    if (arrived(file)) {
+        inner_->playBackgroundMusic(file, loop);
+        return;
+    }
+    inner_->stopBackgroundMusic(false);  // the music before it ends now, as it would
+    waiting_ = Waiting{file, loop, false};
+}
+
+void StagedAudioEngine::stopBackgroundMusic(bool releaseData)
+{
+    waiting_.reset();
+    inner_->stopBackgroundMusic(releaseData);
+}
+
+void StagedAudioEngine::pauseBackgroundMusic()
+{
+    if (waiting_) waiting_->paused = true;
+    inner_->pauseBackgroundMusic();
+}
+
+void StagedAudioEngine::resumeBackgroundMusic()
+{
+    if (waiting_) waiting_->paused = false;
+    inner_->resumeBackgroundMusic();
+}
+
+bool StagedAudioEngine::isBackgroundMusicPlaying() const
+{
+    // Music on its way counts as playing: it starts by itself.
+    return (waiting_ && !waiting_->paused) || inner_->isBackgroundMusicPlaying();
+}
+
+void StagedAudioEngine::preloadEffect(const std::string& file)
+{
+    if (arrived(file)) inner_->preloadEffect(file);
+}
+
+/// The page: the files loaded behind the title are written.
+extern "C" EMSCRIPTEN_KEEPALIVE void rolvena_files_arrived()
+{
+    StagedAudioEngine::filesArrived();
+}
