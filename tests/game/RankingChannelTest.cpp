@@ -196,9 +196,9 @@ TEST_F(RankingChannelTest, TheWindowsBoardListsTheTopAndThePlayersPlaceAndATapRa
 
     RankingBoardLayer* away = RankingBoardLayer::create(nullptr, "no answer", request, {});
     ASSERT_NE(away, nullptr);
-    EXPECT_EQ(away->lines(), (std::vector<std::string>{"World ranking", "The world ranking cannot be reached (no answer)",
-                                                       "You:  Rider   (--ranking-name NAME)",
-                                                       "Best here:  118 m,  90 m"}));
+    EXPECT_EQ(away->lines(),
+              (std::vector<std::string>{"World ranking", "The world ranking cannot be reached (no answer)",
+                                        "You:  Rider   (--ranking-name NAME)", "Best here:  118 m,  90 m"}));
 }
 
 }  // namespace
