@@ -183,6 +183,7 @@ TEST_F(RankingChannelTest, TheWindowsBoardListsTheTopAndThePlayersPlaceAndATapRa
     RankingBoardLayer* layer =
         RankingBoardLayer::create(&board, "", request, [&](long long run) { raced.push_back(run); });
     ASSERT_NE(layer, nullptr);
+    const engine::RefPtr<RankingBoardLayer> kept(layer);  // alive after the tap closes it
     scene->addChild(layer, RankingBoardLayer::kZ);
     runScene(scene);
     step();
