@@ -17,22 +17,43 @@ constexpr const char* kLogTag = "assets";
 constexpr int kChannels = 4;  // always decoded to RGBA8
 std::atomic<uint64_t> gDecodedBytes{0};
 
-/// The decoder's reason, readable: it quotes bytes of the file (an unknown chunk's type), which
-/// are written as \xNN unless they are printable.
+/// The decoder's terse reason as words, with the decoder's own words after it. It can quote bytes
+/// of the file (an unknown chunk's type): those are written as \xNN unless they are printable.
 std::string readableReason(const char* reason)
 {
-    std::string text;
-    for (const char* c = reason ? reason : "unknown reason"; *c != '\0'; ++c) {
+    std::string quoted;
+    for (const char* c = reason ? reason : "no reason given"; *c != '\0'; ++c) {
         const auto byte = static_cast<unsigned char>(*c);
         if (byte >= 0x20 && byte < 0x7f) {
-            text += *c;
+            quoted += *c;
         } else {
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-            text += escaped;
+            quoted += escaped;
         }
     }
-    return text;
+    static const struct {
+        const char* says;
+        const char* means;
+    } kReasons[] = {
+        {"outofdata", "the file ends before its pixels do: cut short or damaged"},
+        {"read past buffer", "the file ends before its pixels do: cut short or damaged"},
+        {"not enough pixels", "it holds fewer pixels than its size says"},
+        {"zlib", "its compressed pixels are damaged"},
+        {"huff", "its compressed pixels are damaged"},
+        {"code", "its compressed pixels are damaged"},
+        {"bad dist", "its compressed pixels are damaged"},
+        {"bad sizes", "its compressed pixels are damaged"},
+        {"chunk not known", "it has a part of no known kind"},
+        {"unknown image type", "not a picture of a known format"},
+        {"bad png sig", "not a picture of a known format"},
+        {"outofmem", "not enough memory to decode it"},
+        {"too large", "larger than a picture may be"},
+    };
+    for (const auto& known : kReasons) {
+        if (quoted.find(known.says) != std::string::npos) return std::string(known.means) + ": " + quoted;
+    }
+    return "damaged: " + quoted;
 }
 }  // namespace
 

@@ -1,12 +1,16 @@
 // The kept runs: which replays stay, and a best distance always naming the run that rode it.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "RideFixture.h"
+#include "Screens/ClearLayer.h"
 #include "Utils/PrivateUserDefault.h"
 #include "Utils/RunArchive.h"
+#include "engine/storage/UserDefault.h"
 
 namespace {
 
@@ -71,6 +75,53 @@ TEST_F(RunArchiveTest, EachFinishedRunIsKeptAndTheBestPlacesNameTheirRuns)
         EXPECT_EQ(RunArchive::getBestRun(p.place), p.run);
         EXPECT_EQ(RunArchive::loadRun(p.run), ridden[static_cast<std::size_t>(p.run - 1)]);
     }
+}
+
+// What a process that died at this moment leaves: the file as another connection reads it.
+std::string fileRecords()
+{
+    sqlite3* db = nullptr;
+    std::string text;
+    if (sqlite3_open_v2(engine::UserDefault::getFilePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        for (const char* sql :
+             {"SELECT value FROM settings WHERE key = 'Rolvena_BestScore_Point_1'",
+              "SELECT value FROM settings WHERE key = 'Rolvena_playCount'", "SELECT count(*) FROM runs"}) {
+            sqlite3_stmt* statement = nullptr;
+            sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+            const bool row = statement && sqlite3_step(statement) == SQLITE_ROW;
+            text += (row ? std::to_string(sqlite3_column_int64(statement, 0)) : std::string("-")) + " ";
+            sqlite3_finalize(statement);
+        }
+    }
+    sqlite3_close(db);
+    return text;  // "best plays runs "
+}
+
+// From the frame that decides the crash to after the result screen has come in, the file holds the
+// run, its replay and its play, counted once, with nothing waiting in memory: a kill at any of those
+// frames leaves them, and so does a quit. Before the crash it holds nothing of the run.
+TEST_F(RunArchiveTest, FromTheCrashOnTheFileHoldsTheRunAtEveryFrame)
+{
+    enterAndSettle(60);
+    scene_->retain();  // asked after the result screen has replaced it
+    scene_->setScore(77);
+    poseBicycle(car()->getPosition() + engine::Vec2(0.0f, 10.0f), 180.0f);  // onto its back
+    const std::string before = fileRecords();
+    engine::Director* director = engine::Director::getInstance();
+    int frames = 0;
+    int framesOfResult = 0;
+    for (; frames < 600 && framesOfResult < 10; ++frames) {
+        step();
+        const bool over = scene_->getIsGameOver();
+        SCOPED_TRACE("frame " + std::to_string(frames) + (over ? ", after the crash" : ""));
+        EXPECT_EQ(fileRecords(), over ? "77 1 1 " : before);
+        EXPECT_EQ(engine::UserDefault::getInstance()->pendingChanges(), 0u);
+        const bool result = director->getRunningScene() != scene_ && !director->isInTransition();
+        framesOfResult += result;
+        if (HasFailure()) break;
+    }
+    EXPECT_EQ(framesOfResult, 10) << "the result screen came in after " << frames << " frames";
+    scene_->release();
 }
 
 }  // namespace

@@ -118,7 +118,8 @@ TEST_F(TextureCacheTest, UndecodablePixelsAreTriedOnceAndSaidReadably)
     ASSERT_EQ(log.entries().size(), 1u) << assets_test::joined(log);
     const std::string& line = log.entries()[0].text;
     EXPECT_NE(line.find(damaged), std::string::npos) << line;
-    EXPECT_NE(line.find("\\x01\\x02\\x9c\\x04 PNG chunk not known"), std::string::npos) << line;
+    EXPECT_NE(line.find("a part of no known kind: \\x01\\x02\\x9c\\x04 PNG chunk not known"), std::string::npos)
+        << line;
     for (const char c : line) EXPECT_TRUE(c >= 0x20 && c < 0x7f) << "raw byte in: " << line;
 }
 
