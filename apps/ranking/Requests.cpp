@@ -209,6 +209,11 @@ bool parseRunSubmission(const std::string& body, RunSubmission& out, std::string
         reason = "replay is malformed: " + error;
         return false;
     }
+    if (!out.replay.rules.isNormal()) {
+        // A replay says when it rode without rocks or on one piece: that is not the game ranked here.
+        reason = "replay rides under changed rules (" + out.replay.rules.describe() + ")";
+        return false;
+    }
     if (out.replay.steps > kMaxRunSteps) {
         reason = "replay is longer than an hour";
         return false;

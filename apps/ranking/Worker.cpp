@@ -22,6 +22,7 @@ Verification judgeRun(const ClaimedRun& run, RideRuntime& runtime, int64_t rideA
     std::string error;
     if (!RunReplayParser::parse(run.replay, "replay", replay, error))
         return {false, 0, "replay is malformed: " + error};
+    if (!replay.rules.isNormal()) return {false, 0, "changed rules: " + replay.rules.describe()};
     if (replay.seed != run.ticketSeed) {
         return {false, 0,
                 "changed seed: the replay rides seed " + std::to_string(replay.seed) + ", its ticket gave " +

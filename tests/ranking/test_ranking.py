@@ -224,6 +224,8 @@ class Rejections(ServerTest):
                     ("isolate", own["ticket"], own["key"], "Ann\u2067", replay, 400, "control or invisible"),
                     ("zero width", own["ticket"], own["key"], "A\u200bnn", replay, 400, "control or invisible"),
                     ("not a replay", own["ticket"], own["key"], "Ann", "hello", 400, "replay is malformed"),
+                    ("changed rules", own["ticket"], own["key"], "Ann", replay.replace("\nend ", "\nrules no-rocks\nend ", 1),
+                     400, "replay rides under changed rules (no rocks)"),
                 ]
                 for case, ticket, key, name, text, want_status, reason in refused:
                     status, body, _ = server.submit(ticket, key, name, text)
