@@ -8,7 +8,9 @@
 const { run, waitForLine, check } = require("./lib");
 const { windowPage, openGame, ride, query, storedFiles, waitUntilStored } = require("./support/records");
 
-const kMaxFetchBytes = 16 * 1024 * 1024;  // as links.js bounds a fetched file
+// The largest files the recording parsers accept, as links.js bounds what it fetches.
+const kMaxRecordingBytes = 64 * 1024 * 1024;
+const kMaxRunReplayBytes = 1024 * 1024;
 
 run(async ({ server, browser }) => {
   const visitor = await windowPage(browser);
@@ -66,7 +68,8 @@ run(async ({ server, browser }) => {
     ["verify", "data:text/plain,seed%201", /refused: only files of this site/],
     ["verify", `blob:${server.url}00000000-0000-0000-0000-000000000000`, /refused: only files of this site/],
     ["replay", "//example.invalid/ride.txt", /refused: only files of this site/],
-    ["replay", "big.txt", /not fetched: larger than/],
+    ["replay", "big-recording.txt", new RegExp(`not fetched: larger than ${kMaxRecordingBytes} bytes`)],
+    ["verify", "big-replay.txt", new RegExp(`not fetched: larger than ${kMaxRunReplayBytes} bytes`)],
   ];
   for (const [flag, url, why] of refused) {
     const page = await windowPage(browser);
@@ -78,4 +81,9 @@ run(async ({ server, browser }) => {
     await page.close();
   }
   await unchanged("the refused links");
-}, { extraFiles: { "/big.txt": Buffer.alloc(kMaxFetchBytes + 1, "d") } });
+}, {
+  extraFiles: {
+    "/big-recording.txt": Buffer.alloc(kMaxRecordingBytes + 1, "d"),
+    "/big-replay.txt": Buffer.alloc(kMaxRunReplayBytes + 1, "d"),
+  },
+});

@@ -2,11 +2,13 @@
 // only, and no larger than a recording may be; ?ghost-setting= is kept only once the player taps to
 // keep it. Runs inside the module, before the game starts.
 (function () {
-  // Where the game reads the fetched file.
-  const kFetched = { replay: "/tmp/replay.txt", verify: "/tmp/verify.txt" };
-  // At least the largest file the game's recording parsers accept (they refuse larger ones with
-  // their own line); nothing larger is read into the page.
-  const kMaxFetchBytes = 16 * 1024 * 1024;
+  // Where the game reads the fetched file, and the largest file its parser accepts (a touch
+  // recording: RecordingRules::kMaxBytes; a run replay: RunReplayParser::kMaxBytes): nothing
+  // larger is read into the page. Within it, the parser's own limits decide as on the desktop.
+  const kFetched = {
+    replay: { path: "/tmp/replay.txt", maxBytes: 64 * 1024 * 1024 },
+    verify: { path: "/tmp/verify.txt", maxBytes: 1024 * 1024 },
+  };
   const query = new URLSearchParams(location.search);
 
   /// A line over the page that stays: the link could not start what it asked for.
@@ -32,12 +34,12 @@
     return url.protocol === location.protocol && url.origin === location.origin ? url : null;
   }
 
-  /// The body's bytes, refused past kMaxFetchBytes before more of it is read.
-  function boundedBytes(response) {
-    const tooLarge = () => Promise.reject(new Error("larger than " + kMaxFetchBytes + " bytes"));
-    if (Number(response.headers.get("Content-Length")) > kMaxFetchBytes) return tooLarge();
+  /// The body's bytes, refused past `maxBytes` before more of it is read.
+  function boundedBytes(response, maxBytes) {
+    const tooLarge = () => Promise.reject(new Error("larger than " + maxBytes + " bytes"));
+    if (Number(response.headers.get("Content-Length")) > maxBytes) return tooLarge();
     if (!response.body || !response.body.getReader) {
-      return response.arrayBuffer().then((buffer) => (buffer.byteLength > kMaxFetchBytes ? tooLarge() : new Uint8Array(buffer)));
+      return response.arrayBuffer().then((buffer) => (buffer.byteLength > maxBytes ? tooLarge() : new Uint8Array(buffer)));
     }
     const reader = response.body.getReader();
     const chunks = [];
@@ -54,7 +56,7 @@
           return bytes;
         }
         size += part.value.length;
-        if (size > kMaxFetchBytes) {
+        if (size > maxBytes) {
           reader.cancel();
           return tooLarge();
         }
@@ -78,9 +80,9 @@
         return;
       }
       fetch(url.href, { mode: "same-origin", credentials: "same-origin" })
-        .then((response) => (response.ok ? boundedBytes(response) : Promise.reject(new Error("HTTP " + response.status))))
+        .then((response) => (response.ok ? boundedBytes(response, kFetched[flag].maxBytes) : Promise.reject(new Error("HTTP " + response.status))))
         .then((bytes) => {
-          FS.writeFile(kFetched[flag], bytes);
+          FS.writeFile(kFetched[flag].path, bytes);
           removeRunDependency("rolvena-" + flag);
         })
         .catch((error) => refuse("?" + flag + "=" + text + " not fetched: " + (error && error.message ? error.message : error)));
@@ -90,7 +92,7 @@
   /// The game's flag for a query parameter; null when the page handles it itself.
   function argument(name, value) {
     if (name === "ghost-setting") return null;
-    if (kFetched[name]) value = kFetched[name];
+    if (kFetched[name]) value = kFetched[name].path;
     return value === "" ? "--" + name : "--" + name + "=" + value;
   }
 

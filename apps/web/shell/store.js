@@ -159,6 +159,7 @@
 
   let storing = false;
   let storeAgain = false;
+  let failing = false;  // one line when storing starts to fail, one when it works again
   function persist() {
     if (!db || mode !== "visitor") return;
     if (storing) {
@@ -167,10 +168,18 @@
     }
     storing = true;
     exclusive(store)
-      .catch((error) => {
-        console.error("rolvena: settings not saved to IndexedDB: " + error);
-        Module.rolvenaHost.recordsKept(false);
-      })
+      .then(
+        () => {
+          if (failing) console.log("rolvena: settings saved to IndexedDB again");
+          failing = false;
+        },
+        (error) => {
+          // The commits stay in the game's copy: the next store takes them all.
+          if (!failing) console.error("rolvena: settings not saved to IndexedDB (kept in this page until they are): " + error);
+          failing = true;
+          Module.rolvenaHost.recordsKept(false);
+        },
+      )
       .then(() => {
         storing = false;
         if (storeAgain) {
