@@ -14,8 +14,7 @@ const kStart = [85, 144];
 run(async ({ server, browser }) => {
   const page = await windowPage(browser);
   await openGame(page, `${server.url}?verbose`);
-  const metres = await ride(page);
-  check(metres >= 1, "a ride of 0 m keeps no best");
+  const { metres } = await ride(page);
   await waitUntilStored(page);
 
   let stored = await storedFiles(page);

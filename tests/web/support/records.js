@@ -9,13 +9,18 @@ const kPage = { width: 320, height: 480, deviceScaleFactor: 2, isMobile: true, h
 const kStart = [85, 144];
 const kRanking = [235, 144];
 const kPlay = [160, 80];
+const kRetry = [160, 300];
 
 const scene = (name) => new RegExp("running scene " + name.replace(/[()]/g, "\\$&"));
 const query = (page) => page.evaluate(() => window.rolvena.query());
 
-/// A phone-sized page in a window of its own, its console lines kept in page.lines.
+let windows = 0;
+
+/// A phone-sized page in a window of its own, beside the others (a window covered by another is
+/// hidden too), its console lines kept in page.lines.
 async function windowPage(browser) {
-  const page = await browser.newPage({ type: "window" });
+  const left = 400 * windows++;
+  const page = await browser.newPage({ type: "window", windowBounds: { left, top: 0, width: 380, height: 600 } });
   await page.setViewport(kPage);
   page.lines = [];
   page.on("console", (message) => page.lines.push(message.text()));
@@ -37,23 +42,35 @@ async function openGame(page, url) {
 }
 
 /// From the title: START, tap to start, then taps held `pulse` frames with as many between them
-/// (a few metres before the bicycle goes over), the result screen and its play counted. The
-/// distance of the run.
+/// (twenty at most, then a hold) until the bicycle goes over, and the result screen with its play
+/// counted; again from there
+/// (retry) until a run makes a metre or more: a run ending in the first metre keeps no best. The
+/// distance of that run, and the runs ridden.
 async function ride(page, pulse = 6) {
-  const mark = page.lines.length;
-  await touch(page, kStart);
-  await waitForLine(page, scene("GameScene"), { from: mark });
-  await waitForFrames(page, 60);  // the fade in
-  await touch(page, kPlay);
-  const over = () => page.lines.slice(mark).some((line) => /^run \d+: /.test(line));
-  for (let taps = 0; taps < 100 && !over(); ++taps) {
-    await touch(page, kPlay, pulse);
-    await waitForFrames(page, pulse);
+  for (let rides = 1; ; ++rides) {
+    check((await page.evaluate(() => document.visibilityState)) === "visible", "the page to ride on is hidden");
+    const mark = page.lines.length;
+    await touch(page, rides === 1 ? kStart : kRetry);
+    await waitForLine(page, scene("GameScene"), { from: mark });
+    await waitForFrames(page, 60);  // the fade in
+    await touch(page, kPlay);
+    const over = () => page.lines.slice(mark).some((line) => /^run \d+: /.test(line));
+    for (let taps = 0; taps < 20 && !over(); ++taps) {
+      await touch(page, kPlay, pulse);
+      await waitForFrames(page, pulse);
+    }
+    // Still riding: held, the bicycle rears up and goes over.
+    const point = await cssPoint(page, ...kPlay);
+    const finger = over() ? null : await page.touchscreen.touchStart(point.x, point.y);
+    const runLine = await waitForLine(page, /^run \d+: (\d+) m in \d+ frames/, { from: mark, timeout: 60000 });
+    if (finger) await finger.end();
+    await waitForLine(page, /rankingReportScore\(\d+, 1\)/, { from: mark, timeout: 30000 });
+    await waitForLine(page, /reportFlurryWithGameCount\(\d+\)/, { from: mark, timeout: 30000 });  // the play counted
+    const metres = Number(/^run \d+: (\d+) m/.exec(runLine.line)[1]);
+    if (metres >= 1) return { metres, rides };
+    check(rides < 10, "ten runs ended within their first metre");
+    await waitForFrames(page, 30);  // the result screen's buttons come in
   }
-  const runLine = await waitForLine(page, /^run \d+: (\d+) m in \d+ frames/, { from: mark, timeout: 60000 });
-  await waitForLine(page, /rankingReportScore\(\d+, 1\)/, { from: mark, timeout: 30000 });
-  await waitForLine(page, /reportFlurryWithGameCount\(\d+\)/, { from: mark, timeout: 30000 });  // the play counted
-  return Number(/^run \d+: (\d+) m/.exec(runLine.line)[1]);
 }
 
 /// The distances the ranking board lists, opened from the title.
