@@ -45,11 +45,12 @@ fuzz: setup
 web: setup
 	@JOBS=$(JOBS) bash scripts/build-web.sh $(BUILD)
 
-# WEB_ADDRESS=0.0.0.0 lets a phone on the same network open it.
+# WEB_ADDRESS=0.0.0.0 lets a phone on the same network open it; RANKING=http://127.0.0.1:8787 serves
+# that ranking server's /v1 on the page's origin.
 WEB_PORT ?= 8080
 WEB_ADDRESS ?= 127.0.0.1
 web-serve: web
-	@/usr/bin/python3 scripts/serve-web.py $(BUILD)/web $(WEB_PORT) $(WEB_ADDRESS)
+	@RANKING="$(RANKING)" /usr/bin/python3 scripts/serve-web.py $(BUILD)/web $(WEB_PORT) $(WEB_ADDRESS)
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-fuzz

@@ -19,6 +19,7 @@
 #include "Utils/PrivateUserDefault.h"
 #include "Utils/SoundManager.h"
 #include "WebHost.h"
+#include "WebRanking.h"
 #include "engine/assets/FileUtils.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/backends/null/NullAudioEngine.h"
@@ -95,6 +96,7 @@ bool isRiding()
 struct Page {
     CommandLineOptions options;
     WebHost host;
+    std::unique_ptr<WebRanking> ranking;  // with a ranking server on the page's origin
     Session session{options, printLine};
     std::optional<ReplayCheck> check;  // run at the first frame, instead of play
     std::unique_ptr<engine::WebPlatform> platform;
@@ -129,6 +131,7 @@ engine::WebPlatform::Options platformOptions(Page& page)
             engine::Director::getInstance()->end();
             return;
         }
+        if (page.ranking) page.ranking->channel.poll();
         page.session.beforeFrame();
     };
     options.afterFrame = [&page](uint64_t frame) {
@@ -168,6 +171,11 @@ std::string openSession(Page& page)
     files->setDefaultResourceRootPath(kResourceRoot);
     files->setWritablePath(kDataDir);
     setHostChannel(&page.host);
+    if (pageHasRanking()) {
+        page.ranking = std::make_unique<WebRanking>(page.host, printLine);
+        WebRanking::instance = page.ranking.get();
+        setHostChannel(&page.ranking->channel);
+    }
     // The settings file lives in memory; each commit is copied whole to IndexedDB, beside the
     // copies of other tabs (store.js). A link's ?ghost-setting= is the page's to ask (links.js).
     engine::UserDefault::setCopiedWhole(true);
@@ -212,8 +220,9 @@ int pauseOverlays(const GameScene* play)
 }  // namespace
 
 /// What tests and the page read back: the running screen, whether the engine is paused, whether
-/// music plays, the pause overlays open, the ride's distance, and the kept play count, sound
-/// switch and ghost choice. JSON; valid until the next call.
+/// music plays, the pause overlays open, the ride's distance, the kept play count, sound switch and
+/// ghost choice, and the runs waiting to be sent to the world ranking. JSON; valid until the next
+/// call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* rolvena_state()
 {
     static std::string json;
@@ -228,7 +237,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* rolvena_state()
            ",\"metres\":" + std::to_string(play ? play->getScore() : 0) +
            ",\"plays\":" + std::to_string(PrivateUserDefault::getPlayCount()) +
            ",\"sound\":" + (sound->isSoundEnable() && sound->isBackgroundMusicEnable() ? "true" : "false") +
-           ",\"ghost\":" + (GhostRider::getStoredChoice() ? "true" : "false") + "}";
+           ",\"ghost\":" + (GhostRider::getStoredChoice() ? "true" : "false") +
+           ",\"rankingQueued\":" + std::to_string(RankingChannel::pending().size()) + "}";
     return json.c_str();
 }
 

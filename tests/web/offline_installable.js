@@ -30,8 +30,14 @@ run(async ({ server, browser }) => {
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 10000 });
   await server.close();
   await page.setOfflineMode(true);
+  // The site's files must all come from the cache; the page's look for a ranking server on its
+  // origin (/v1/...) may fail, and the page then plays without one.
+  const failed = [];
+  page.on("requestfailed", (request) => {
+    if (!new URL(request.url()).pathname.startsWith("/v1/")) failed.push(request.url());
+  });
   await page.reload();
   await page.waitForFunction(() => window.rolvena && window.rolvena.frames > 30, { timeout: 60000 });
-  const errors = page.lines.filter((l) => /pageerror|Failed to load/.test(l));
+  const errors = page.lines.filter((l) => /pageerror/.test(l)).concat(failed);
   check(errors.length === 0, "errors offline:\n" + errors.join("\n"));
 });

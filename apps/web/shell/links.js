@@ -91,7 +91,7 @@
 
   /// The game's flag for a query parameter; null when the page handles it itself.
   function argument(name, value) {
-    if (name === "ghost-setting") return null;
+    if (name === "ghost-setting" || name === "ranking") return null;  // ranking.js reads ?ranking=
     if (kFetched[name]) value = kFetched[name].path;
     return value === "" ? "--" + name : "--" + name + "=" + value;
   }
