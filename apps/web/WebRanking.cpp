@@ -185,9 +185,8 @@ void WebRankingTransport::fetchBoard(const std::string& key, BoardDone done)
 
 void WebRankingTransport::fetchReplay(long long run, ReplayDone done)
 {
-    send("GET", "/v1/runs/" + std::to_string(run) + "/replay", "", [done](int status, const std::string& text) {
-        done(answerOf(status, text), status == 200 ? text : "");
-    });
+    send("GET", "/v1/runs/" + std::to_string(run) + "/replay", "",
+         [done](int status, const std::string& text) { done(answerOf(status, text), status == 200 ? text : ""); });
 }
 
 void WebRankingView::showBoard(const Request& request)
@@ -227,4 +226,3 @@ extern "C" EMSCRIPTEN_KEEPALIVE void rolvena_ranking_race(double run)
 {
     if (WebRanking::instance) WebRanking::instance->channel.race(static_cast<long long>(run));
 }
-
