@@ -8,6 +8,7 @@
 #include <string>
 
 #include "CommandLine.h"
+#include "Game/GameScene.h"
 #include "Game/RunReplay.h"
 #include "GameApp.h"
 #include "HttpRankingTransport.h"
@@ -243,6 +244,7 @@ int checkReplays(const CommandLineOptions& options)
 
 int exportBest(const CommandLineOptions& options)
 {
+    GameScene::defineStoreChanges();  // a run an earlier launch kept next to the store is read too
     const std::optional<RunReplay> best = RunArchive::getBestReplay();
     engine::UserDefault::destroyInstance();
     if (!best) {

@@ -197,6 +197,24 @@ TEST_F(RecordFaultTest, ADiskFullForAWhileLosesNoRecordAndSaysSoOnce)
     EXPECT_NE(full.err.find("they are lost"), std::string::npos) << full.err;
 }
 
+// The log cannot grow from the second run on, to the end: the quit keeps the changes next to the
+// store, and the next launch of any kind reads them, the export of the best run included.
+TEST_F(RecordFaultTest, WhatTheQuitKeptNextToTheStoreEveryLaunchReads)
+{
+    const Records expected = recordsOf(run(kSession, fresh("clean")).out);
+    const std::string data = fresh("kept");
+    const Launch full = run(kSession, data, "ROLVENA_FAULT_FILE=settings.sqlite-wal ROLVENA_FAULT_FROM=12");
+    ASSERT_EQ(full.status, 0) << full.err;
+    ASSERT_TRUE(std::filesystem::exists(data + "/settings.sqlite-unwritten")) << full.err;
+    const std::string exported = (dir_ / "best.txt").string();
+    const Launch exporting = run("--export-best '" + exported + "'", data);
+    ASSERT_EQ(exporting.status, 0) << exporting.err;
+    EXPECT_NE(slurp(exported).find(" " + std::to_string(expected.best[0]) + " "), std::string::npos) << slurp(exported);
+    const Launch verified = run("--verify-best", data);
+    EXPECT_EQ(verified.status, 0) << verified.out << verified.err;
+    EXPECT_EQ(recordsAfterNextLaunch(data), expected);
+}
+
 // From the frame before the crash to past the result screen's entrance, a launch that ends at that
 // frame (as a quit does) keeps the run, its replay, the best and the play, counted once.
 TEST_F(RecordFaultTest, AQuitAtAnyFrameAfterTheCrashKeepsTheRun)
