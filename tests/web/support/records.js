@@ -60,10 +60,11 @@ async function ride(page, pulse = 6) {
       await waitForFrames(page, pulse);
     }
     // Still riding: held, the bicycle rears up and goes over.
-    const point = await cssPoint(page, ...kPlay);
-    const finger = over() ? null : await page.touchscreen.touchStart(point.x, point.y);
-    const runLine = await waitForLine(page, /^run \d+: (\d+) m in \d+ frames/, { from: mark, timeout: 60000 });
-    if (finger) await finger.end();
+    for (let holds = 0; !over(); ++holds) {
+      check(holds < 20, `still riding after ${holds} long holds: ${JSON.stringify(await query(page))}`);
+      await touch(page, kPlay, 60);
+    }
+    const runLine = await waitForLine(page, /^run \d+: (\d+) m in \d+ frames/, { from: mark });
     await waitForLine(page, /rankingReportScore\(\d+, 1\)/, { from: mark, timeout: 30000 });
     await waitForLine(page, /reportFlurryWithGameCount\(\d+\)/, { from: mark, timeout: 30000 });  // the play counted
     const metres = Number(/^run \d+: (\d+) m/.exec(runLine.line)[1]);
