@@ -11,6 +11,8 @@
   library: the build's table is the one the includes must follow.
 - The engine includes nothing of the game or the apps.
 - Backends are reached from apps/, tests/, bench/ and other backends only.
+- The table has no cycle but the one that is left (scene, action, core and platform, which refer
+  to each other through the Director): a new one, or that one grown, fails.
 """
 import os
 import re
@@ -127,6 +129,43 @@ def check_engine(libraries, problems):
                     break
 
 
+# The one cycle left in the table, to be undone; the check fails on any other.
+KNOWN_CYCLE = {"rolvena_engine_scene", "rolvena_engine_action", "rolvena_engine_core", "rolvena_engine_platform"}
+
+
+def check_cycles(libraries, problems):
+    """Strongly connected groups of libraries that link each other, by Tarjan's algorithm."""
+    links = {name: sorted(l for l in linked if l in libraries) for name, (_, linked) in libraries.items()}
+    index, low, stack, on_stack, groups = {}, {}, [], set(), []
+
+    def visit(name):
+        index[name] = low[name] = len(index)
+        stack.append(name)
+        on_stack.add(name)
+        for other in links[name]:
+            if other not in index:
+                visit(other)
+                low[name] = min(low[name], low[other])
+            elif other in on_stack:
+                low[name] = min(low[name], index[other])
+        if low[name] == index[name]:
+            group = set()
+            while True:
+                member = stack.pop()
+                on_stack.discard(member)
+                group.add(member)
+                if member == name:
+                    break
+            groups.append(group)
+
+    for name in sorted(links):
+        if name not in index:
+            visit(name)
+    for group in groups:
+        if len(group) > 1 and not group <= KNOWN_CYCLE:
+            problems.append("engine/CMakeLists.txt: a cycle among " + ", ".join(sorted(group)))
+
+
 def check_game(problems):
     for path in sources("Classes"):
         in_jni = path.startswith("Classes/Platform/jni/")
@@ -174,6 +213,7 @@ def main():
         return 1
     problems = []
     check_engine(libraries, problems)
+    check_cycles(libraries, problems)
     check_game(problems)
     check_callers(problems)
     for problem in problems:

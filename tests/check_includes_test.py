@@ -50,6 +50,15 @@ WRONG = [
 ]
 
 
+# render and assets linking each other: a cycle, named whatever the includes.
+CYCLIC_CMAKE = CMAKE + """
+rolvena_engine_module(assets PUBLIC rolvena_engine_base PRIVATE rolvena_engine_render)
+"""
+CYCLIC_CMAKE = CYCLIC_CMAKE.replace("rolvena_engine_module(render PUBLIC rolvena_engine_base)",
+                                    "rolvena_engine_module(render PUBLIC rolvena_engine_base PRIVATE rolvena_engine_assets)")
+CYCLE = "engine/CMakeLists.txt: a cycle among rolvena_engine_assets, rolvena_engine_render"
+
+
 def write(root, files):
     for path, text in files.items():
         full = os.path.join(root, path)
@@ -76,9 +85,13 @@ def main():
             os.remove(os.path.join(root, path))
             if status != 1 or expected not in out or ", 1 problems" not in out:
                 failures.append("%s: expected %r, got status %d:\n%s" % (path, expected, status, out))
+        write(root, {"engine/CMakeLists.txt": CYCLIC_CMAKE})
+        status, out = run(root)
+        if status != 1 or CYCLE not in out or ", 1 problems" not in out:
+            failures.append("a cycle in the table: expected %r, got status %d:\n%s" % (CYCLE, status, out))
     for failure in failures:
         print(failure)
-    print("%d passed, %d failed" % (len(WRONG) + 1 - len(failures), len(failures)))
+    print("%d passed, %d failed" % (len(WRONG) + 2 - len(failures), len(failures)))
     return 1 if failures else 0
 
 

@@ -1,6 +1,5 @@
 #include "engine/render/GLProgram.h"
 
-#include "engine/assets/FileUtils.h"
 #include "engine/base/Log.h"
 
 namespace engine {
@@ -10,18 +9,6 @@ uint32_t gNextProgramId = 1;
 }  // namespace
 
 GLProgram::GLProgram() : id_(gNextProgramId++) {}
-
-GLProgram* GLProgram::createWithFilenames(const std::string& vertexFile, const std::string& fragmentFile)
-{
-    FileUtils* files = FileUtils::getInstance();
-    for (const std::string* name : {&vertexFile, &fragmentFile}) {
-        if (files->fullPathForFilename(*name).empty()) {
-            log(LogPriority::Error, "GLProgram", "shader file not found: %s", name->c_str());
-            return nullptr;
-        }
-    }
-    return createWithSources(files->getStringFromFile(vertexFile), files->getStringFromFile(fragmentFile));
-}
 
 GLProgram* GLProgram::createWithSources(const std::string& vertexSource, const std::string& fragmentSource)
 {

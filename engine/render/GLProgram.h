@@ -27,8 +27,6 @@ public:
     static constexpr const char* SHADER_POSITION_COLOR = "PositionColor";
     static constexpr const char* SHADER_POSITION_U_COLOR = "Position_uColor";
 
-    /// Reads the two source files through FileUtils; nullptr (and one log line) when either is missing.
-    static GLProgram* createWithFilenames(const std::string& vertexFile, const std::string& fragmentFile);
     static GLProgram* createWithSources(const std::string& vertexSource, const std::string& fragmentSource);
     /// One of the built-in programs above (never null for those names).
     static GLProgram* getBuiltin(const std::string& name);

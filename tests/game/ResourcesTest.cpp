@@ -372,7 +372,9 @@ TEST_F(ResourcesTest, MainFontDrawsEveryTextTheGameShows)
 
 TEST_F(ResourcesTest, GrayShaderSourcesLoadWithTheAttributesTheGameBinds)
 {
-    engine::GLProgram* program = engine::GLProgram::createWithFilenames("gray.vsh", "gray.fsh");
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    engine::GLProgram* program = engine::GLProgram::createWithSources(files->getStringFromFile("gray.vsh"),
+                                                                      files->getStringFromFile("gray.fsh"));
     ASSERT_NE(program, nullptr);
     for (const std::string& name : kGrayVertexNames) {
         const std::regex declared("attribute\\s+\\w+\\s+" + name + "\\s*;");

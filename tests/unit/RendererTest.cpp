@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -257,7 +256,7 @@ TEST_F(RendererTest, TexturesPremultiplyAndHaveUniqueIds)
     EXPECT_EQ(makeTexture("scaled")->getContentSize(), Size(8, 8));
 }
 
-TEST_F(RendererTest, ShaderProgramsFromFiles)
+TEST_F(RendererTest, BuiltInProgramsAndProgramsFromSources)
 {
     for (const char* name : {GLProgram::SHADER_POSITION_TEXTURE_COLOR, GLProgram::SHADER_POSITION_COLOR,
                              GLProgram::SHADER_POSITION_U_COLOR}) {
@@ -268,20 +267,17 @@ TEST_F(RendererTest, ShaderProgramsFromFiles)
                   GLProgram::VERTEX_ATTRIB_POSITION);
     }
 
-    const std::string dir = ::testing::TempDir();  // ends with '/'
-    const std::string vsh = dir + "renderer_test.vsh", fsh = dir + "renderer_test.fsh";
-    std::ofstream(vsh) << "attribute vec4 a_position;\nvoid main() { gl_Position = a_position; }\n";
-    std::ofstream(fsh) << "void main() { gl_FragColor = vec4(1.0); }\n";
-    GLProgram* program = GLProgram::createWithFilenames(vsh, fsh);
+    GLProgram* program =
+        GLProgram::createWithSources("attribute vec4 a_position;\nvoid main() { gl_Position = a_position; }\n",
+                                     "void main() { gl_FragColor = vec4(1.0); }\n");
     ASSERT_NE(program, nullptr);
+    EXPECT_FALSE(program->isBuiltin());
     EXPECT_NE(program->getVertexSource().find("a_position"), std::string::npos);
     EXPECT_NE(program->getFragmentSource().find("gl_FragColor"), std::string::npos);
     program->bindAttribLocation(GLProgram::ATTRIBUTE_NAME_COLOR, GLProgram::VERTEX_ATTRIB_COLOR);
     EXPECT_TRUE(program->link());
     EXPECT_EQ(program->getAttributeLocations().at(GLProgram::ATTRIBUTE_NAME_COLOR), GLProgram::VERTEX_ATTRIB_COLOR);
-
-    EXPECT_EQ(GLProgram::createWithFilenames(vsh, dir + "missing.fsh"), nullptr);
-    EXPECT_EQ(GLProgram::createWithFilenames(dir + "missing.vsh", fsh), nullptr);
+    EXPECT_FALSE(GLProgram::createWithSources("", "void main() {}")->link()) << "an empty source";
 }
 
 // A picture decoded only when kept: asking for a prefetch starts nothing until it is kept, so the
