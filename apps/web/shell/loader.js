@@ -4,6 +4,7 @@
 // make_site.py fills in the files' hashed names and sizes.
 (function () {
   "use strict";
+  if (window.rolvenaNoWebGL) return;  // the page says why instead
   const kFiles = @FILES@;
   const screen = document.getElementById("loader");
   const bar = document.getElementById("loader-bar");
