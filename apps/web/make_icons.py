@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 """Draws the installable page's icons from the game's own art: the rider on the road, on the sky.
+The maskable ones keep the rider inside the circle that every mask shape leaves whole (80 % of the
+icon's width), with sky and road out to the edges.
 
-    make_icons.py RESOURCES_DIR OUT_DIR     (writes icon-192.png and icon-512.png)
+    make_icons.py RESOURCES_DIR OUT_DIR
+        (writes icon-192.png, icon-512.png, icon-maskable-192.png and icon-maskable-512.png)
 """
 import json
 import plistlib
@@ -17,6 +20,7 @@ FRAME = "main_player_1.png"
 SKY = (120, 200, 250)
 ROAD_SHARE = 0.22     # of the icon's height, the road band at the bottom
 RIDER_SHARE = 0.62    # of the icon's height, the rider
+MASKABLE_RIDER_SHARE = 0.5  # the rider's box, centred, then lies within the safe circle (radius 0.4)
 
 
 def numbers(text):
@@ -34,15 +38,17 @@ def frame_image(resources):
     return sheet.crop((x, y, x + w, y + h))
 
 
-def icon(rider, size, palette):
+def icon(rider, size, palette, maskable=False):
     image = Image.new("RGBA", (size, size), SKY + (255,))
     draw = ImageDraw.Draw(image)
-    road_top = int(size * (1 - ROAD_SHARE))
-    draw.rectangle((0, road_top, size, size), fill=tuple(palette["road"]["earth"]))
     band = max(2, size // 24)
-    draw.rectangle((0, road_top, size, road_top + band), fill=tuple(palette["road"]["surface"]))
-    scale = size * RIDER_SHARE / rider.height
+    share = MASKABLE_RIDER_SHARE if maskable else RIDER_SHARE
+    scale = size * share / max(rider.width, rider.height) if maskable else size * share / rider.height
     scaled = rider.resize((max(1, int(rider.width * scale)), int(rider.height * scale)), Image.LANCZOS)
+    # The maskable rider stands centred; the plain one on a road of a fixed share of the icon.
+    road_top = (size + scaled.height) // 2 - band if maskable else int(size * (1 - ROAD_SHARE))
+    draw.rectangle((0, road_top, size, size), fill=tuple(palette["road"]["earth"]))
+    draw.rectangle((0, road_top, size, road_top + band), fill=tuple(palette["road"]["surface"]))
     image.alpha_composite(scaled, ((size - scaled.width) // 2, road_top + band - scaled.height))
     return image.convert("RGB")
 
@@ -54,6 +60,7 @@ def main():
     rider = frame_image(resources)
     for size in SIZES:
         icon(rider, size, palette).save(out / f"icon-{size}.png")
+        icon(rider, size, palette, maskable=True).save(out / f"icon-maskable-{size}.png")
 
 
 if __name__ == "__main__":

@@ -23,7 +23,9 @@ import tempfile
 from pathlib import Path
 
 COPIED = ("index.html", "apps.html", "manifest.webmanifest")
-ICONS = ("icon-192.png", "icon-512.png")
+ICONS = ("icon-192.png", "icon-512.png", "icon-maskable-192.png", "icon-maskable-512.png")
+# For the install sheet only (apps/web/make_screenshots.sh): not kept for offline play.
+SCREENSHOTS = ("screenshots/title.png", "screenshots/ride.png")
 FILE_PACKAGER = "/usr/share/emscripten/tools/file_packager.py"
 # Read only once a ride starts or ends (the launch preloads the rest), and the music (which the page
 # starts once it is in; a phone plays no sound before the first touch anyway): behind the title.
@@ -98,7 +100,8 @@ def main():
     }
     loader = (shell / "loader.js").read_text().replace("@FILES@", json.dumps(files))
     (site / "loader.js").write_text(loader)
-    for name in COPIED:
+    for name in COPIED + SCREENSHOTS:
+        (site / name).parent.mkdir(parents=True, exist_ok=True)
         shutil.copyfile(shell / name, site / name)
 
     listed = ["./"] + list(COPIED) + ["loader.js"] + list(ICONS)
