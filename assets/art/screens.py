@@ -50,9 +50,14 @@ def logo_svg():
 
 def title_front_svg():
     """Road along the bottom with a few pebbles and flowers; transparent above
-    (the buttons stand over the lower screen, so no rider here)."""
-    w, h = 320, 480
-    surf = lambda x: h - 40 - 5 * math.sin(2 * math.pi * x / 320 + 0.6)
+    (the buttons stand over the lower screen, so no rider here). The title
+    centres this picture unscaled while it stretches the scenery behind it, so
+    on a screen taller than 320 x 480 the road rises off the bottom edge: its
+    earth reaches on below the 480-point screen, down to the bottom of an
+    800-point one (320 x 800, the shape of the tallest phones)."""
+    w, h = 320, 800
+    below = (h - 480) / 2  # earth under the bottom edge of a 320 x 480 screen
+    surf = lambda x: h - below - 40 - 5 * math.sin(2 * math.pi * x / 320 + 0.6)
     body = road_band(w, h, surf)
     for x, r in ((34, 4.5), (196, 3.5), (288, 5.0)):
         body += ellipse(x, surf(x) - r * 0.6, r * 1.3, r, "#9a948e", INK, 1.5)

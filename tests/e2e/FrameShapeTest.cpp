@@ -40,8 +40,10 @@ void PrintTo(const Shape& shape, std::ostream* out)
     *out << shape.name;
 }
 
-// 3:4, the reference 2:3, 16:9, 19.5:9 and 21:9.
-const Shape kShapes[] = {{"3x4", 427}, {"2x3", 480}, {"16x9", 569}, {"19_5x9", 694}, {"21x9", 747}};
+// 3:4, the reference 2:3, 16:9, 19.5:9 and 21:9 (a 333 x 777 window), and common phones: a 540 x 1170
+// window, and pages of 390 x 844 and 360 x 800 CSS pixels.
+const Shape kShapes[] = {{"3x4", 427},  {"2x3", 480},      {"16x9", 569},    {"19_5x9", 694},
+                         {"21x9", 747}, {"540x1170", 693}, {"390x844", 692}, {"360x800", 711}};
 constexpr int kWidth = 320;
 constexpr float kInsideSlack = 1.0f;  // points a box may overhang (outlines, rounding)
 
@@ -238,6 +240,51 @@ TEST_P(FrameShapeTest, EveryScreenCoversThePictureAndKeepsItsTextsAndButtonsInsi
     director->replaceScene(ClearLayer::sceneWithResult(GameMode::Normal, 1234));
     frames(90);
     expectScreen("result");
+}
+
+// The title's ground is whole: under the front picture's road, down to the bottom edge, the scenery
+// shows only earth, never the meadow of the stretched scenery behind it (a stripe of it cut through
+// the earth under the lower buttons on tall screens).
+TEST_P(FrameShapeTest, TitleGroundIsEarthDownToTheBottom)
+{
+    frames(30);
+    auto* title = dynamic_cast<TitleLayer*>(Director::getInstance()->getRunningScene());
+    ASSERT_NE(title, nullptr);
+    std::vector<Node*> hidden;
+    for (Node* child : title->getChildren()) {
+        const int tag = child->getTag();
+        const bool scenery = tag == TitleLayer::kTagFarScenery || tag == TitleLayer::kTagNearScenery ||
+                             tag == TitleLayer::kTagFrontPicture;
+        if (!scenery && child->isVisible()) {
+            child->setVisible(false);
+            hidden.push_back(child);
+        }
+    }
+    const int height = GetParam().height;
+    std::vector<unsigned char> rgba(static_cast<std::size_t>(kWidth * height * 4));
+    view_->runBeforeNextSwap([&] { glReadPixels(0, 0, kWidth, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data()); });
+    Director::getInstance()->mainLoop(true);
+    for (Node* node : hidden) node->setVisible(true);
+
+    // The road of the front picture (centred, unscaled) lies 35-45 points above the bottom edge of a
+    // 480-point screen, so the rows up to 20 points above that edge are its earth (none on a 3:4
+    // screen, whose bottom edge cuts the road).
+    constexpr int kEarthAboveFrontBottom = 20;
+    constexpr int kGreenLead = 30;  // of 255: green over red and blue, as meadow is and earth is not
+    const int earthTop = (height - 480) / 2 + kEarthAboveFrontBottom;
+    int meadow = 0;
+    int highest = -1;
+    for (int y = 0; y < earthTop; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const unsigned char* p = &rgba[static_cast<std::size_t>((y * kWidth + x) * 4)];
+            if (p[1] > p[0] + kGreenLead && p[1] > p[2] + kGreenLead) {
+                ++meadow;
+                highest = y;
+            }
+        }
+    }
+    EXPECT_EQ(meadow, 0) << GetParam().name << ": meadow green in the earth below row " << earthTop << ", up to row "
+                         << highest;
 }
 
 // The caption of each result block stands over its number and unit with a clear gap between their
