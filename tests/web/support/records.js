@@ -61,7 +61,8 @@ async function ride(page, pulse = 6) {
     }
     // Still riding: held, the bicycle rears up and goes over.
     for (let holds = 0; !over(); ++holds) {
-      check(holds < 20, `still riding after ${holds} long holds: ${JSON.stringify(await query(page))}`);
+      const seen = page.lines.slice(mark).filter((line) => /^run |running scene|onSceneEnter/.test(line));
+      check(holds < 20, `still riding after ${holds} long holds: ${JSON.stringify(await query(page))}; since the ride began: ${seen.join(" | ")}`);
       await touch(page, kPlay, 60);
     }
     const runLine = await waitForLine(page, /^run \d+: (\d+) m in \d+ frames/, { from: mark });
