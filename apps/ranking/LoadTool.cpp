@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -111,6 +112,7 @@ struct StepResult {
     double p99Ms = 0.0;
     std::size_t done = 0;
     std::size_t failed = 0;
+    std::string failures;  // how many of each kind
 };
 
 StepResult runStep(const Target& target, const std::vector<Ticket>& tickets, const std::string& replay, int clients,
@@ -119,6 +121,7 @@ StepResult runStep(const Target& target, const std::vector<Ticket>& tickets, con
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> failed{0};
     std::mutex mutex;
+    std::map<std::string, std::size_t> failures;
     std::vector<double> latencies;
     const Clock::time_point start = Clock::now();
     const Clock::time_point deadline =
@@ -139,7 +142,13 @@ StepResult runStep(const Target& target, const std::vector<Ticket>& tickets, con
             const Clock::time_point sent = Clock::now();
             const auto answer = client.Post("/v1/runs", body, "application/json");
             mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
-            if (!answer || answer->status != 202) ++failed;
+            if (!answer || answer->status != 202) {
+                ++failed;
+                const std::string why =
+                    answer ? "status " + std::to_string(answer->status) : httplib::to_string(answer.error());
+                std::lock_guard<std::mutex> lock(mutex);
+                ++failures[why];
+            }
         }
         std::lock_guard<std::mutex> lock(mutex);
         latencies.insert(latencies.end(), mine.begin(), mine.end());
@@ -151,6 +160,9 @@ StepResult runStep(const Target& target, const std::vector<Ticket>& tickets, con
     StepResult result;
     result.done = latencies.size();
     result.failed = failed;
+    for (const auto& [why, count] : failures) {
+        result.failures += (result.failures.empty() ? "" : ", ") + std::to_string(count) + " " + why;
+    }
     result.perSecond = static_cast<double>(latencies.size()) / elapsed;
     if (!latencies.empty()) {
         std::sort(latencies.begin(), latencies.end());
@@ -196,8 +208,9 @@ int load(int argc, char** argv)
     for (int clients : steps) {
         const std::vector<Ticket> tickets = fetchTickets(target, std::max<std::size_t>(64, count / 20), count, 16);
         const StepResult result = runStep(target, tickets, replay, clients, seconds);
-        std::printf("ranking load: %d clients: %zu submissions, %zu failed, %.0f per second, p99 %.1f ms\n", clients,
-                    result.done, result.failed, result.perSecond, result.p99Ms);
+        std::printf("ranking load: %d clients: %zu submissions, %zu failed%s%s%s, %.0f per second, p99 %.1f ms\n",
+                    clients, result.done, result.failed, result.failures.empty() ? "" : " (", result.failures.c_str(),
+                    result.failures.empty() ? "" : ")", result.perSecond, result.p99Ms);
         if (result.failed == 0 && result.p99Ms <= 100.0) best = std::max(best, result.perSecond);
     }
     std::printf("ranking submissions per second at p99 100 ms: %.0f\n", best);

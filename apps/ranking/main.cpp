@@ -1,7 +1,10 @@
 // rolvena-ranking: the world ranking's server. HTTP on one address, storage in SQLite (default)
 // or PostgreSQL, and a verification worker that re-rides every submitted run.
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -135,6 +138,26 @@ void logLine(const std::string& line)
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
 }
 
+/// cpp-httplib listens with a backlog of 5, fixed in Debian's build of it: a burst of new
+/// connections overflows it, and the connections dropped there fail on their first read. Listening
+/// again on the bound socket (found among this process's sockets by its port) widens it.
+void widenListenBacklog(int port)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        int listening = 0;
+        socklen_t size = sizeof listening;
+        sockaddr_storage address{};
+        socklen_t addressSize = sizeof address;
+        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening) continue;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &addressSize) != 0) continue;
+        const int bound = address.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port)
+                                                        : ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+        if (bound == port) ::listen(fd, SOMAXCONN);
+    }
+}
+
 int serve(const Options& options)
 {
     if (!options.dataDir.empty()) std::filesystem::create_directories(options.dataDir);
@@ -179,6 +202,7 @@ int serve(const Options& options)
             logLine("cannot listen on " + options.host + ":" + std::to_string(options.port));
             return 1;
         }
+        widenListenBacklog(port);
         logLine("listening on http://" + options.host + ":" + std::to_string(port) + " (" + database->kind() + ")");
     }
 
