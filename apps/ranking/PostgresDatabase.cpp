@@ -58,10 +58,45 @@ public:
 
     Rows run(const Statement& statement, const std::vector<Param>& params) override
     {
-        if (PQstatus(connection_) != CONNECTION_OK) {
-            PQreset(connection_);
-            prepared_.clear();
+        reconnectIfLost();
+        try {
+            return runOnce(statement, params);
+        } catch (const DatabaseError&) {
+            // A pooled connection learns that its server went away only when it is used. Outside a
+            // transaction only reads run (every write is in one), so trying again is safe.
+            if (inTransaction_ || PQstatus(connection_) == CONNECTION_OK) throw;
+            reconnectIfLost();
+            return runOnce(statement, params);
         }
+    }
+
+    void begin(bool) override
+    {
+        reconnectIfLost();
+        try {
+            execute("BEGIN");
+        } catch (const DatabaseError&) {
+            if (PQstatus(connection_) == CONNECTION_OK) throw;
+            reconnectIfLost();
+            execute("BEGIN");
+        }
+        inTransaction_ = true;
+    }
+    void commit() override
+    {
+        inTransaction_ = false;
+        execute("COMMIT");
+    }
+    void rollback() override
+    {
+        const bool lost = PQstatus(connection_) != CONNECTION_OK;
+        inTransaction_ = false;
+        if (!lost) execute("ROLLBACK");  // a lost connection took its transaction with it
+    }
+
+private:
+    Rows runOnce(const Statement& statement, const std::vector<Param>& params)
+    {
         prepare(statement, static_cast<int>(params.size()));
         std::vector<std::string> texts(params.size());
         std::vector<const char*> values(params.size(), nullptr);
@@ -102,11 +137,18 @@ public:
         return rows;
     }
 
-    void begin(bool) override { execute("BEGIN"); }
-    void commit() override { execute("COMMIT"); }
-    void rollback() override { execute("ROLLBACK"); }
+    /// A connection lost between transactions (the server restarted) is opened again; one lost
+    /// inside a transaction is not, or the rest of it would run outside it.
+    void reconnectIfLost()
+    {
+        if (PQstatus(connection_) == CONNECTION_OK) return;
+        if (inTransaction_) throw DatabaseError("connection to PostgreSQL lost in a transaction");
+        PQreset(connection_);
+        prepared_.clear();
+        if (PQstatus(connection_) != CONNECTION_OK)
+            throw DatabaseError(std::string("cannot reconnect to PostgreSQL: ") + PQerrorMessage(connection_));
+    }
 
-private:
     void prepare(const Statement& statement, int parameters)
     {
         if (prepared_.count(statement.name)) return;
@@ -120,6 +162,7 @@ private:
 
     PGconn* connection_;
     std::set<std::string> prepared_;
+    bool inTransaction_ = false;
 };
 
 }  // namespace

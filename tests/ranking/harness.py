@@ -184,12 +184,19 @@ class Postgres:
         data = os.path.join(self.dir, "data")
         subprocess.run(self.prefix + [os.path.join(tools, "initdb"), "-D", data, "-U", "ranking", "--auth=trust",
                                       "-E", "UTF8", "--no-sync"], check=True, capture_output=True)
-        options = "-c listen_addresses=127.0.0.1 -c unix_socket_directories=%s -p %d -c fsync=off" % (self.dir, self.port)
-        subprocess.run(self.prefix + [os.path.join(tools, "pg_ctl"), "-D", data, "-o", options, "-l",
-                                      os.path.join(self.dir, "log"), "-w", "start"], check=True, capture_output=True)
         self.tools = tools
         self.data = data
+        self.start()
         self.url = "postgresql://ranking@127.0.0.1:%d/postgres" % self.port
+
+    def start(self):
+        options = "-c listen_addresses=127.0.0.1 -c unix_socket_directories=%s -p %d -c fsync=off" % (self.dir, self.port)
+        subprocess.run(self.prefix + [os.path.join(self.tools, "pg_ctl"), "-D", self.data, "-o", options, "-l",
+                                      os.path.join(self.dir, "log"), "-w", "start"], check=True, capture_output=True)
+
+    def halt(self):
+        subprocess.run(self.prefix + [os.path.join(self.tools, "pg_ctl"), "-D", self.data, "-m", "fast", "-w", "stop"],
+                       capture_output=True)
 
     def query(self, sql):
         out = subprocess.run(["psql", "-X", "-A", "-t", "-F", "\t", "-d", self.url, "-c", sql], check=True,
@@ -197,6 +204,5 @@ class Postgres:
         return [line.split("\t") for line in out.splitlines() if line]
 
     def stop(self):
-        subprocess.run(self.prefix + [os.path.join(self.tools, "pg_ctl"), "-D", self.data, "-m", "fast", "-w", "stop"],
-                       capture_output=True)
+        self.halt()
         shutil.rmtree(self.dir, ignore_errors=True)

@@ -358,6 +358,20 @@ class OnPostgres(ServerTest):
             for process in fronts + workers:
                 process.stop()
 
+    def test_the_database_gone_is_an_error_without_details_and_its_return_is_served_again(self):
+        server = self.start("--database", self.postgres.url, *INSTANT)
+        key = server.ticket()["key"]
+        self.postgres.halt()
+        status, body, _ = server.call("POST", "/v1/tickets", {"key": key})
+        self.assertEqual((status, body), (500, {"error": "internal error"}))
+        self.postgres.start()
+        # Every pooled connection was lost with the server: each is opened again, none stays broken.
+        for _ in range(4):
+            self.assertEqual(server.call("POST", "/v1/tickets", {"key": key})[0], 201)
+        _, run_id, ride = ride_ticket(server, "Ann", key=key)
+        self.assertEqual(server.outcome(run_id)["metres"], ride["metres"])
+        self.assertEqual(server.stop(), 0)
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
