@@ -20,18 +20,16 @@
 #include "engine/assets/FileUtils.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/backends/null/NullAudioEngine.h"
+#include "engine/audio/backends/sdl_mixer/SdlMixerAudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/platform/GLView.h"
 #include "engine/platform/backends/headless/HeadlessPlatform.h"
+#include "engine/platform/backends/sdl/SdlPlatform.h"
 #include "engine/render/Font.h"
 #include "engine/render/backends/null/NullRenderBackend.h"
 #include "engine/render/backends/sdl_ttf/SdlTtfFontBackend.h"
 #include "engine/storage/UserDefault.h"
-#ifdef ROLVENA_HAS_DESKTOP
-#include "engine/audio/backends/sdl_mixer/SdlMixerAudioEngine.h"
-#include "engine/platform/backends/sdl/SdlPlatform.h"
-#endif
 
 namespace {
 
@@ -102,7 +100,6 @@ int launchHeadless(const CommandLineOptions& options, const Launch& launch)
     return status;
 }
 
-#ifdef ROLVENA_HAS_DESKTOP
 int launchWindow(const CommandLineOptions& options, const Launch& launch)
 {
     engine::SdlPlatform::Options platformOptions;
@@ -118,7 +115,6 @@ int launchWindow(const CommandLineOptions& options, const Launch& launch)
     if (launch.beforeShutdown) launch.beforeShutdown();
     return status;
 }
-#endif
 
 /// The world ranking of a launch with a server, in front of the desktop host.
 struct Ranking {
@@ -188,7 +184,6 @@ int runHeadless(const CommandLineOptions& options, Session& session, Ranking* ra
 
 int runWindow(const CommandLineOptions& options, Session& session, Ranking* ranking)
 {
-#ifdef ROLVENA_HAS_DESKTOP
     if (engine::SdlMixerAudioEngine* audio = engine::SdlMixerAudioEngine::create()) {
         engine::AudioEngine::setInstance(audio);
     }
@@ -197,13 +192,6 @@ int runWindow(const CommandLineOptions& options, Session& session, Ranking* rank
     const int status = launchWindow(options, launch);
     engine::AudioEngine::setInstance(new engine::NullAudioEngine());  // closes the device, before SDL goes
     return status;
-#else
-    (void)options;
-    (void)session;
-    (void)ranking;
-    std::fprintf(stderr, "rolvena: this build has no window; run it with --headless\n");
-    return 1;
-#endif
 }
 
 /// Launches the game and, before its first frame (the resources are loaded by then), runs `check`
@@ -221,12 +209,10 @@ int runCheck(const CommandLineOptions& options, const std::function<int()>& chec
         status = check();
         engine::Director::getInstance()->end();
     };
-#ifdef ROLVENA_HAS_DESKTOP
     if (!options.headless && options.windowWidth > 0) {
         const int launched = launchWindow(options, launch);
         return done ? status : launched;
     }
-#endif
     const int launched = launchHeadless(options, launch);
     return done ? status : launched;
 }
