@@ -4,6 +4,7 @@
 // player's place, keeps a name the server would take (and refuses one it would not), and a tap on an
 // entry races its ghost. With the server stopped the board says so and shows the best distances
 // here, and a finished run waits in the store; with the server back a reload sends it, once.
+// ?ranking= takes only a path of this site.
 "use strict";
 const { spawn } = require("child_process");
 const fs = require("fs");
@@ -136,6 +137,21 @@ run(async () => {
   const browser = await launch(path.join(dir, "profile"));
   try {
     const page = await phonePage(browser, kPage);
+
+    // ?ranking= names a path of this site, or it is refused with a line and the page plays alone.
+    const origin = new URL(web.found[1]);
+    const links = [
+      [`http://localhost:${origin.port}`, false], [`//${origin.host}`, false], [`/\\${origin.host}`, false],
+      ["javascript:alert(1)", false], ["/v1?x=1", false], ["/", true],
+    ];
+    for (const [asked, on] of links) {
+      await page.goto(web.found[1] + "?verbose&ranking=" + encodeURIComponent(asked));
+      await page.waitForFunction(() => window.rolvena.frames > 0, { timeout: 30000 });
+      const seen = await page.evaluate(() => ({ on: window.rolvena.ranking.on,
+        line: (document.getElementById("ranking-refused") || {}).textContent || "" }));
+      check(seen.on === on && /refused: only a path of this site/.test(seen.line) === !on,
+        `?ranking=${asked}: ${JSON.stringify(seen)}`);
+    }
 
     // A run on the title's ticket is sent and ranked with the distance it rode.
     await openTitle(page, pageUrl);
