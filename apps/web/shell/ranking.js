@@ -120,7 +120,8 @@
     if (overlay) return overlay;
     const style = document.createElement("style");
     style.textContent = [
-      "#world { top: 4%; width: min(86vw, 420px); max-height: 88vh; overflow-y: auto; text-align: center; user-select: text; }",
+      "#world { top: 3%; width: min(86vw, 420px); max-height: 90vh; overflow-y: auto; text-align: center; font-size: 14px;",
+      "  line-height: 1.3; touch-action: pan-y; background: rgba(20, 20, 30, 0.94); }",
       "#world ol { margin: 6px 0; padding-left: 2.6em; text-align: left; }",
       "#world li[data-run] { cursor: pointer; }",
       "#world li.own { color: #ffd75a; font-weight: bold; }",
@@ -150,8 +151,10 @@
       element("div", "", "Your best distances"), element("ol", "world-local"), close);
     document.body.appendChild(overlay);
 
-    // Keys typed into the name are the page's, not the game's.
+    // Keys typed into the name are the page's, not the game's; a long board scrolls under the
+    // finger (the page stops every other touchmove).
     ["keydown", "keypress", "keyup"].forEach((type) => overlay.addEventListener(type, (e) => e.stopPropagation()));
+    overlay.addEventListener("touchmove", (e) => e.stopPropagation(), { passive: true });
     keep.addEventListener("click", keepName);
     name.addEventListener("keydown", (e) => {
       if (e.key === "Enter") keepName();
