@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup configure build run test bench assets fuzz clean install deb web web-serve
+.PHONY: setup configure build run test bench assets fuzz clean install deb web web-serve check-fresh
 
 setup:
 	@bash scripts/setup.sh
@@ -21,6 +21,11 @@ run: build
 test:
 	@$(MAKE) --no-print-directory -j2 build web
 	@JOBS=$(JOBS) bash scripts/run-tests.sh $(BUILD)
+
+# What a new user gets: `make test` on a bare Debian root (debootstrap), from a clone of the
+# committed HEAD. Needs root; CI runs it when the packages, the setup or a build script change.
+check-fresh:
+	@JOBS=$(JOBS) bash scripts/check-fresh-machine.sh
 
 PREFIX ?= /usr/local
 install: build
