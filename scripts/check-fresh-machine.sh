@@ -151,7 +151,7 @@ unshare --mount --pid --fork --propagation private bash -euo pipefail -c '
   mount -t devpts -o newinstance,ptmxmode=0666,mode=620 devpts "$FRESH_ROOT/dev/pts"
   mount -t tmpfs -o mode=1777 shm "$FRESH_ROOT/dev/shm"
   mount --bind "$FRESH_DEBS" "$FRESH_ROOT/var/cache/apt/archives"
-  if [ "$FRESH_LOCAL_CAS" = 1 ]; then chroot "$FRESH_ROOT" update-ca-certificates >/dev/null; fi
+  if [ "$FRESH_LOCAL_CAS" = 1 ]; then chroot "$FRESH_ROOT" update-ca-certificates >/dev/null 2>&1; fi
   exec chroot "$FRESH_ROOT" /usr/bin/env -i HOME=/root TERM=dumb JOBS="$FRESH_JOBS" \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin bash /root/rolvena/scripts/fresh-machine-steps.sh
 ' 2>&1 </dev/null | tee "$log"

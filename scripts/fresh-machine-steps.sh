@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="${JOBS:-$(nproc)}"
-step() { echo; echo "== check-fresh: $*"; }
+started=$SECONDS
+step() { echo; echo "== check-fresh: $* (at $((SECONDS - started)) s)"; }
 
 step "make test"
 make test JOBS="$jobs"
@@ -40,3 +41,4 @@ if [ "$status" -eq 0 ] || ! grep -q 'no display to open a window on' build/run.l
   echo "check-fresh: make run did not get as far as opening a window" >&2
   exit 1
 fi
+echo "check-fresh: every step done in $((SECONDS - started)) s"
