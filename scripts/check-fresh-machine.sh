@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Runs what a new user runs on a bare Debian: builds a minimal bookworm root with debootstrap (only
 # git, make and ca-certificates in it), clones the committed HEAD of this repository into it, and
-# there runs `make test` (which installs every package itself), checks that each test label ran
-# tests, builds `make deb`, and starts `make run` without a display.
-#   scripts/check-fresh-machine.sh [--if-changed]      (make check-fresh; needs root)
+# there runs scripts/fresh-machine-steps.sh: `make test` (which installs every package itself), a
+# check that each test label has tests, `make deb`, `make assets` (Resources/ unchanged) and
+# `make run` without a display.
+#   scripts/check-fresh-machine.sh [--if-changed] [--one-test-per-label]    (make check-fresh; root)
 # --if-changed skips the check when it passed on this machine before for the same package list,
 # setup, build scripts and CMake files (their contents in HEAD make the key; CI uses it).
+# --one-test-per-label makes every build of make test but runs only the last test of each label.
 # Kept between runs in $FRESH_CACHE (default /var/cache/rolvena-fresh), outside the clone: the bare
 # root as a tarball and the .deb files that apt downloaded, nothing installed and nothing built, so
 # a missing package or step cannot hide. The chroot runs in a mount and PID namespace of its own:
@@ -23,11 +25,14 @@ say() { echo "check-fresh: $*"; }
 die() { echo "check-fresh: $*" >&2; exit 1; }
 
 if_changed=0
-case "${1:-}" in
-  --if-changed) if_changed=1 ;;
-  "") ;;
-  *) die "usage: scripts/check-fresh-machine.sh [--if-changed]" ;;
-esac
+tests=all
+for arg in "$@"; do
+  case "$arg" in
+    --if-changed) if_changed=1 ;;
+    --one-test-per-label) tests=per-label ;;
+    *) die "usage: scripts/check-fresh-machine.sh [--if-changed] [--one-test-per-label]" ;;
+  esac
+done
 
 sha="$(git -C "$repo" rev-parse --verify HEAD)" || die "$repo is not a git repository with a commit"
 # What decides whether a bare machine can build and test: the package list, the setup, the build
@@ -35,7 +40,7 @@ sha="$(git -C "$repo" rev-parse --verify HEAD)" || die "$repo is not a git repos
 key="$(git -C "$repo" ls-tree -r HEAD |
   grep -E $'\t(Makefile|\.ci/run|scripts/.*|assets/(.*/)?build\.sh|(.*/)?CMakeLists\.txt|.*\.cmake|(.*/)?package(-lock)?\.json)$' |
   sha256sum | cut -c1-16)"
-passed="$cache/passed-$key"
+passed="$cache/passed-$key"   # a pass of either kind counts
 if [ "$if_changed" = 1 ] && [ -e "$passed" ]; then
   say "passed before on this machine for these packages and build scripts (key $key, $(cat "$passed")); not run again"
   exit 0
@@ -142,7 +147,8 @@ git -C "$root/root/rolvena" checkout -q --detach FETCH_HEAD
 
 say "checking $sha in a bare $suite root ($run); log: $log"
 start=$SECONDS
-export FRESH_ROOT="$root" FRESH_DEBS="$cache/debs" FRESH_JOBS="${JOBS:-$(nproc)}" FRESH_LOCAL_CAS="$local_cas"
+export FRESH_ROOT="$root" FRESH_DEBS="$cache/debs" FRESH_JOBS="${JOBS:-$(nproc)}" FRESH_LOCAL_CAS="$local_cas" \
+  FRESH_TESTS="$tests"
 set +e
 unshare --mount --pid --fork --propagation private bash -euo pipefail -c '
   mount -t proc proc "$FRESH_ROOT/proc"
@@ -152,7 +158,7 @@ unshare --mount --pid --fork --propagation private bash -euo pipefail -c '
   mount -t tmpfs -o mode=1777 shm "$FRESH_ROOT/dev/shm"
   mount --bind "$FRESH_DEBS" "$FRESH_ROOT/var/cache/apt/archives"
   if [ "$FRESH_LOCAL_CAS" = 1 ]; then chroot "$FRESH_ROOT" update-ca-certificates >/dev/null 2>&1; fi
-  exec chroot "$FRESH_ROOT" /usr/bin/env -i HOME=/root TERM=dumb JOBS="$FRESH_JOBS" \
+  exec chroot "$FRESH_ROOT" /usr/bin/env -i HOME=/root TERM=dumb JOBS="$FRESH_JOBS" FRESH_TESTS="$FRESH_TESTS" \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin bash /root/rolvena/scripts/fresh-machine-steps.sh
 ' 2>&1 </dev/null | tee "$log"
 status=${PIPESTATUS[0]}
@@ -163,5 +169,5 @@ ls -1t "$cache"/logs/fresh-*.log | tail -n +11 | xargs -r rm -f
 if [ "$status" -ne 0 ]; then
   die "FAILED after ${elapsed} s (exit $status): $sha on a bare $suite; see $log"
 fi
-echo "$sha $(date -u +%FT%TZ) ${elapsed} s" >"$passed"
-say "passed in ${elapsed} s: $sha on a bare $suite (key $key)"
+echo "$sha $(date -u +%FT%TZ) ${elapsed} s, tests: $tests" >"$passed"
+say "passed in ${elapsed} s: $sha on a bare $suite (tests: $tests; key $key)"

@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # What a new user runs on a bare Debian, in a fresh clone: scripts/check-fresh-machine.sh runs it as
-# root inside a minimal debootstrap root. JOBS is passed on to make.
+# root inside a minimal debootstrap root. JOBS is passed on to make; FRESH_TESTS=per-label runs every
+# build of make test but only one test of each label.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="${JOBS:-$(nproc)}"
 started=$SECONDS
 step() { echo; echo "== check-fresh: $* (at $((SECONDS - started)) s)"; }
 
-step "make test"
-make test JOBS="$jobs"
+if [ "${FRESH_TESTS:-all}" = per-label ]; then
+  step "make test, one test of each label"
+  ROLVENA_TESTS_PER_LABEL=1 make test JOBS="$jobs"
+else
+  step "make test"
+  make test JOBS="$jobs"
+fi
 
 # A test directory that finds none of its tools leaves its tests out: every label must have some.
 step "every test label has tests"

@@ -2,7 +2,9 @@
 # Runs every test of the build; the window tests get a virtual X display of their own. Then the
 # golden ride again, built with clang: the simulation must end in the same state under both compilers.
 # Last, the unit and game suites built with AddressSanitizer and UndefinedBehaviorSanitizer. Both
-# extra builds take the main build's ROLVENA_WERROR.
+# extra builds take the main build's ROLVENA_WERROR. ROLVENA_TESTS_PER_LABEL=1 runs only the last
+# test of each label in the first run (where time is short: the fresh-machine check in CI); the
+# builds are the same.
 set -euo pipefail
 trap 'echo "run-tests: failed (line $LINENO: $BASH_COMMAND)" >&2' ERR
 build="${1:-build}"
@@ -11,10 +13,17 @@ werror="$(sed -n 's/^ROLVENA_WERROR:BOOL=//p' "$build/CMakeCache.txt")"
 werror="${werror:-OFF}"
 (
   cd "$build"
+  select=()
+  if [ "${ROLVENA_TESTS_PER_LABEL:-0}" = 1 ]; then
+    picked="$(for label in $(ctest --print-labels | sed -n 's/^  //p'); do
+      ctest -N -L "^$label\$" | sed -n 's/^ *Test *#\([0-9]*\):.*/\1/p' | tail -n 1
+    done | paste -sd, -)"
+    select=(-I "0,0,0,$picked")
+  fi
   if command -v xvfb-run >/dev/null; then
-    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$(nproc)" --timeout 300
+    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$(nproc)" --timeout 300 "${select[@]}"
   else
-    ctest --output-on-failure -j "$(nproc)" --timeout 300
+    ctest --output-on-failure -j "$(nproc)" --timeout 300 "${select[@]}"
   fi
 )
 clang_build="$build/clang"
