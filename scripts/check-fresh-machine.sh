@@ -14,6 +14,8 @@
 # its mounts and every process it started end with it, however the check ends.
 # FRESH_MIRROR overrides the Debian mirror (default: the machine's own Debian entry); JOBS is passed
 # on to make; FRESH_KEEP=1 keeps the root of the run for a look afterwards.
+# Braced, so that bash reads all of it before it runs: a checkout during a check changes nothing.
+{
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 repo="$(cd "$here/.." && pwd)"
@@ -171,3 +173,5 @@ if [ "$status" -ne 0 ]; then
 fi
 echo "$sha $(date -u +%FT%TZ) ${elapsed} s, tests: $tests" >"$passed"
 say "passed in ${elapsed} s: $sha on a bare $suite (tests: $tests; key $key)"
+exit 0
+}
