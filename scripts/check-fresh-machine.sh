@@ -36,6 +36,7 @@ for arg in "$@"; do
   esac
 done
 
+[ "$(id -u)" -eq 0 ] || die "needs root (debootstrap, chroot and mounts); run it as root or with sudo"
 sha="$(git -C "$repo" rev-parse --verify HEAD)" || die "$repo is not a git repository with a commit"
 # What decides whether a bare machine can build and test: the package list, the setup, the build
 # scripts, CMake files and the npm lock files, as committed.
@@ -48,7 +49,6 @@ if [ "$if_changed" = 1 ] && [ -e "$passed" ]; then
   exit 0
 fi
 
-[ "$(id -u)" -eq 0 ] || die "needs root (debootstrap, chroot and mounts); run it as root or with sudo"
 for tool in unshare chroot mount git tar; do
   command -v "$tool" >/dev/null || die "$tool is not installed"
 done
