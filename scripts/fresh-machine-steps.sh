@@ -18,7 +18,7 @@ fi
 
 # A test directory that finds none of its tools leaves its tests out: every label must have some.
 step "every test label has tests"
-for label in unit game e2e jni web layers build; do
+for label in unit game e2e jni web layers build assets ranking; do
   count="$(cd build && ctest -N -L "^$label\$" | sed -n 's/^Total Tests: //p')"
   if [ "${count:-0}" -eq 0 ]; then
     echo "check-fresh: no $label tests in the build" >&2
