@@ -4,9 +4,11 @@
 # there runs scripts/fresh-machine-steps.sh: `make test` (which installs every package itself), a
 # check that each test label has tests, `make deb`, `make assets` (Resources/ unchanged) and
 # `make run` without a display.
-#   scripts/check-fresh-machine.sh [--if-changed] [--one-test-per-label]    (make check-fresh; root)
+#   scripts/check-fresh-machine.sh [--if-changed] [--werror] [--one-test-per-label]   (root)
+#   scripts/check-fresh-machine.sh --passed-before
 # --if-changed skips the check when it passed on this machine before for the same package list,
-# setup, build scripts and CMake files (their contents in HEAD make the key; CI uses it).
+# setup, build scripts and CMake files (their contents in HEAD make the key); --passed-before only
+# says whether it did (exit 0) or not (exit 1), for CI. --werror builds with warnings as errors;
 # --one-test-per-label makes every build of make test but runs only the last test of each label.
 # Kept between runs in $FRESH_CACHE (default /var/cache/rolvena-fresh), outside the clone: the bare
 # root as a tarball and the .deb files that apt downloaded, nothing installed and nothing built, so
@@ -27,16 +29,19 @@ say() { echo "check-fresh: $*"; }
 die() { echo "check-fresh: $*" >&2; exit 1; }
 
 if_changed=0
+passed_before=0
 tests=all
+werror=OFF
 for arg in "$@"; do
   case "$arg" in
     --if-changed) if_changed=1 ;;
+    --passed-before) passed_before=1 ;;
+    --werror) werror=ON ;;
     --one-test-per-label) tests=per-label ;;
-    *) die "usage: scripts/check-fresh-machine.sh [--if-changed] [--one-test-per-label]" ;;
+    *) die "usage: scripts/check-fresh-machine.sh [--if-changed] [--werror] [--one-test-per-label] | --passed-before" ;;
   esac
 done
 
-[ "$(id -u)" -eq 0 ] || die "needs root (debootstrap, chroot and mounts); run it as root or with sudo"
 sha="$(git -C "$repo" rev-parse --verify HEAD)" || die "$repo is not a git repository with a commit"
 # What decides whether a bare machine can build and test: the package list, the setup, the build
 # scripts, CMake files and the npm lock files, as committed.
@@ -44,11 +49,20 @@ key="$(git -C "$repo" ls-tree -r HEAD |
   grep -E $'\t(Makefile|\.ci/run|scripts/.*|assets/(.*/)?build\.sh|(.*/)?CMakeLists\.txt|.*\.cmake|(.*/)?package(-lock)?\.json)$' |
   sha256sum | cut -c1-16)"
 passed="$cache/passed-$key"   # a pass of either kind counts
+if [ "$passed_before" = 1 ]; then
+  if [ -e "$passed" ]; then
+    say "passed before on this machine for these packages and build scripts (key $key, $(cat "$passed"))"
+    exit 0
+  fi
+  say "has not passed on this machine for these packages and build scripts (key $key)"
+  exit 1
+fi
 if [ "$if_changed" = 1 ] && [ -e "$passed" ]; then
   say "passed before on this machine for these packages and build scripts (key $key, $(cat "$passed")); not run again"
   exit 0
 fi
 
+[ "$(id -u)" -eq 0 ] || die "needs root (debootstrap, chroot and mounts); run it as root or with sudo"
 for tool in unshare chroot mount git tar; do
   command -v "$tool" >/dev/null || die "$tool is not installed"
 done
@@ -150,7 +164,7 @@ git -C "$root/root/rolvena" checkout -q --detach FETCH_HEAD
 say "checking $sha in a bare $suite root ($run); log: $log"
 start=$SECONDS
 export FRESH_ROOT="$root" FRESH_DEBS="$cache/debs" FRESH_JOBS="${JOBS:-$(nproc)}" FRESH_LOCAL_CAS="$local_cas" \
-  FRESH_TESTS="$tests"
+  FRESH_TESTS="$tests" FRESH_WERROR="$werror"
 set +e
 unshare --mount --pid --fork --propagation private bash -euo pipefail -c '
   mount -t proc proc "$FRESH_ROOT/proc"
@@ -160,7 +174,7 @@ unshare --mount --pid --fork --propagation private bash -euo pipefail -c '
   mount -t tmpfs -o mode=1777 shm "$FRESH_ROOT/dev/shm"
   mount --bind "$FRESH_DEBS" "$FRESH_ROOT/var/cache/apt/archives"
   if [ "$FRESH_LOCAL_CAS" = 1 ]; then chroot "$FRESH_ROOT" update-ca-certificates >/dev/null 2>&1; fi
-  exec chroot "$FRESH_ROOT" /usr/bin/env -i HOME=/root TERM=dumb JOBS="$FRESH_JOBS" FRESH_TESTS="$FRESH_TESTS" \
+  exec chroot "$FRESH_ROOT" /usr/bin/env -i HOME=/root TERM=dumb JOBS="$FRESH_JOBS" FRESH_TESTS="$FRESH_TESTS" FRESH_WERROR="$FRESH_WERROR" \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin bash /root/rolvena/scripts/fresh-machine-steps.sh
 ' 2>&1 </dev/null | tee "$log"
 status=${PIPESTATUS[0]}
@@ -171,7 +185,7 @@ ls -1t "$cache"/logs/fresh-*.log | tail -n +11 | xargs -r rm -f
 if [ "$status" -ne 0 ]; then
   die "FAILED after ${elapsed} s (exit $status): $sha on a bare $suite; see $log"
 fi
-echo "$sha $(date -u +%FT%TZ) ${elapsed} s, tests: $tests" >"$passed"
+echo "$sha $(date -u +%FT%TZ) ${elapsed} s, tests: $tests, warnings as errors: $werror" >"$passed"
 say "passed in ${elapsed} s: $sha on a bare $suite (tests: $tests; key $key)"
 exit 0
 }

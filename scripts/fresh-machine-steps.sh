@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # What a new user runs on a bare Debian, in a fresh clone: scripts/check-fresh-machine.sh runs it as
 # root inside a minimal debootstrap root. JOBS is passed on to make; FRESH_TESTS=per-label runs every
-# build of make test but only one test of each label.
+# build of make test but only one test of each label; FRESH_WERROR=ON makes warnings errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="${JOBS:-$(nproc)}"
+flags="-DROLVENA_WERROR=${FRESH_WERROR:-OFF}"
 started=$SECONDS
 step() { echo; echo "== check-fresh: $* (at $((SECONDS - started)) s)"; }
 
 if [ "${FRESH_TESTS:-all}" = per-label ]; then
   step "make test, one test of each label"
-  ROLVENA_TESTS_PER_LABEL=1 make test JOBS="$jobs"
+  ROLVENA_TESTS_PER_LABEL=1 make test JOBS="$jobs" CMAKE_FLAGS="$flags"
 else
   step "make test"
-  make test JOBS="$jobs"
+  make test JOBS="$jobs" CMAKE_FLAGS="$flags"
 fi
 
 # A test directory that finds none of its tools leaves its tests out: every label must have some.
