@@ -135,7 +135,7 @@ build_sdl2_mixer() {
 }
 
 # The amalgamation is generated on the host, then compiled for the browser: one thread, no extensions,
-# and without the parts the settings store never calls (each option one that leaves the SQL grammar
+# and without the features the settings store never calls (each option one that leaves the SQL grammar
 # as it is, so the generated amalgamation still holds). -Os: 354 KB less than -O2 in the program, and
 # the store is not on the frame's path.
 build_sqlite3() {
