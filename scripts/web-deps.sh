@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libraries the browser build links, from Debian's source packages, into a cache:
-#   scripts/web-deps.sh CACHE_DIR
-# Each library is built once (a stamp file marks it done) with only the features the game uses,
-# static, into CACHE_DIR/prefix. Emscripten's own ports cannot be used: Debian freezes its cache.
+#   scripts/web-deps.sh CACHE_DIR [--recipes]
+# Each library is built once (a stamp file marks it done, holding a hash of the step's recipe, so that
+# a changed recipe builds it again) with only the features the game uses, static, into CACHE_DIR/prefix. Emscripten's own ports cannot be used: Debian freezes its cache.
 # A step runs in a bash of its own with -e armed (a function called under `||` would run with -e
 # off), its whole output in CACHE_DIR/obj-NAME.log: its first failing command stops it, and it
 # writes no stamp, so the next run builds it again from scratch.
@@ -79,10 +79,14 @@ cmake_build() {
   cmake --install "$cache/obj/$name"
 }
 
-# step NAME FUNCTION: runs FUNCTION once (until its stamp exists), from a clean object directory.
+# The hash of a step's recipe: its function and the helpers it calls.
+recipe() { declare -f "$1" fetch source_dir cmake_build write_pc | sha256sum | cut -c1-16; }
+
+# step NAME FUNCTION: runs FUNCTION once (until its stamp holds this recipe's hash), from a clean
+# object directory.
 step() {
   local name="$1" fn="$2"
-  [ -f "$stamps/$name" ] && return
+  [ "$(cat "$stamps/$name" 2>/dev/null)" = "$(recipe "$fn")" ] && return
   log "building $name"
   local start=$SECONDS status=0 steplog="$cache/obj-$name.log"
   rm -rf "${cache:?}/obj/$name"
@@ -93,7 +97,7 @@ step() {
     tail -n 15 "$steplog" | sed 's/^/  | /' >&2
     return 1
   fi
-  touch "$stamps/$name"
+  recipe "$fn" >"$stamps/$name"
   log "$name done in $((SECONDS - start)) s"
 }
 
@@ -189,6 +193,12 @@ EOF
 
 export -f log fetch source_dir cmake_build write_pc build_sdl2 build_freetype build_sdl2_ttf build_sdl2_mixer \
   build_sqlite3 build_pugixml build_stb
+
+# --recipes: each step's name and the hash its stamp holds once built, and nothing built.
+if [ "${2:-}" = "--recipes" ]; then
+  for name in sdl2 stb pugixml sqlite3 freetype sdl2_ttf sdl2_mixer; do echo "$name $(recipe "build_$name")"; done
+  exit 0
+fi
 
 fetch_sources libsdl2 freetype libsdl2-ttf libsdl2-mixer sqlite3 pugixml
 # SDL's configure runs some 300 checks one after another (minutes): the others build meanwhile.

@@ -39,15 +39,20 @@ def check(ok, what):
         print("FAIL:", what)
 
 
-def make_cache(tmp, sources, step):
+def make_cache(tmp, script, sources, step):
+    """A cache where every step but `step` is done: its stamp holds its recipe's hash."""
     cache = tmp / f"cache-{step}"
     (cache / "src").mkdir(parents=True)
     for name in os.listdir(sources):
         (cache / "src" / name).symlink_to(sources / name)
     (cache / "stamps").mkdir()
+    recipes = subprocess.run(["bash", str(script), str(cache), "--recipes"], capture_output=True, text=True,
+                             check=True).stdout.split()
+    recipes = dict(zip(recipes[::2], recipes[1::2]))
+    check(sorted(recipes) == sorted(STEPS), f"--recipes names {sorted(recipes)}")
     for other in STEPS:
         if other != step:
-            (cache / "stamps" / other).touch()
+            (cache / "stamps" / other).write_text(recipes[other] + "\n")
     return cache
 
 
@@ -76,7 +81,7 @@ def main():
     with tempfile.TemporaryDirectory() as tmp_name:
         tmp = pathlib.Path(tmp_name)
         for step, tools, products in CASES:
-            cache = make_cache(tmp, sources, step)
+            cache = make_cache(tmp, script, sources, step)
             path = f"{stubs(tmp, step, tools)}:{os.environ['PATH']}"
             result = run(script, cache, path)
             log = cache / f"obj-{step}.log"
@@ -95,6 +100,12 @@ def main():
                 check(again.returncode == 0, f"{case}, rerun with it: failed: {again.stderr[-2000:]}")
                 check((cache / "stamps" / step).exists() and (cache / "prefix/lib/libstb.a").is_file(),
                       f"{case}, rerun with it: no stamp or library")
+                # A stamp from another recipe (the script changed since) builds the library again.
+                (cache / "stamps" / step).write_text("an older recipe\n")
+                (cache / "prefix/lib/libstb.a").unlink()
+                again = run(script, cache, os.environ["PATH"])
+                check(again.returncode == 0 and (cache / "prefix/lib/libstb.a").is_file(),
+                      f"{case}: a stale stamp kept the old library: {again.stderr[-2000:]}")
             shutil.rmtree(cache)
     failed = len({f.split(":")[0].split(",")[0] for f in failures})
     print(f"{len(CASES) - failed} passed, {failed} failed")
