@@ -37,10 +37,13 @@ step pack
 if [ ! -d "$ASSETS/pack/node_modules/free-tex-packer-core" ]; then
   (cd "$ASSETS/pack" && npm ci --no-audit --no-fund --loglevel=error)
 fi
+mkdir -p "$BUILD/png"
+rm -rf "$BUILD/images"
+node "$ASSETS/pack/pack.js" "$BUILD/art_png" "$BUILD/images" "$BUILD/png"
+# Only a finished pack replaces the atlases: a failed one leaves Resources/images as it was.
 mkdir -p "$RES/images"
 find "$RES/images" \( -name '*.plist' -o -name '*.png' \) -delete
-mkdir -p "$BUILD/png"
-node "$ASSETS/pack/pack.js" "$BUILD/art_png" "$RES/images" "$BUILD/png"
+cp -R "$BUILD/images/." "$RES/images/"
 
 # 4. Sounds: synthesize, encode, check the loops come back gap-free.
 step sounds
