@@ -3,72 +3,13 @@
 #include <httplib.h>
 
 #include <chrono>
-#include <nlohmann/json.hpp>
-#include <type_traits>
+
+#include "RankingApi.h"
 
 namespace {
 
-using nlohmann::json;
 constexpr int kConnectSeconds = 3;
 constexpr int kReadSeconds = 10;
-constexpr int kBoardPlaces = RankingChannel::kTopPlaces;
-
-RankingAnswer answerOf(int status, const std::string& body)
-{
-    RankingAnswer answer;
-    answer.status = status;
-    if (status != 0 && !answer.ok()) {
-        const json parsed = json::parse(body, nullptr, false);
-        answer.error = parsed.is_object() && parsed.contains("error") && parsed["error"].is_string()
-                           ? parsed["error"].get<std::string>()
-                           : "HTTP " + std::to_string(status);
-    }
-    return answer;
-}
-
-/// The JSON object of an answer that should hold one, else a discarded value.
-json objectOf(const std::string& body)
-{
-    json parsed = json::parse(body, nullptr, false);
-    return parsed.is_object() ? parsed : json(json::value_t::discarded);
-}
-
-template <typename T>
-bool read(const json& object, const char* name, T& out)
-{
-    const auto found = object.find(name);
-    if (found == object.end()) return false;
-    if constexpr (std::is_same_v<T, std::string>) {
-        if (!found->is_string()) return false;
-    } else {
-        if (!found->is_number_integer()) return false;
-    }
-    out = found->get<T>();
-    return true;
-}
-
-std::vector<RankingEntry> entriesOf(const json& list)
-{
-    std::vector<RankingEntry> entries;
-    if (!list.is_array()) return entries;
-    for (const json& item : list) {
-        RankingEntry entry;
-        if (item.is_object() && read(item, "place", entry.place) && read(item, "name", entry.name) &&
-            read(item, "metres", entry.metres) && read(item, "run", entry.run)) {
-            entries.push_back(std::move(entry));
-        }
-    }
-    return entries;
-}
-
-/// An answer that came but does not read as the API's.
-RankingAnswer malformed()
-{
-    RankingAnswer answer;
-    answer.status = 502;
-    answer.error = "the server's answer does not read as the ranking's";
-    return answer;
-}
 
 }  // namespace
 
@@ -184,24 +125,11 @@ bool HttpRankingTransport::settle(int ms)
 
 void HttpRankingTransport::requestTicket(const std::string& key, TicketDone done)
 {
-    json body = json::object();
-    if (!key.empty()) body["key"] = key;
-    const std::string text = body.dump();
+    const std::string text = RankingApi::ticketBody(key);
     enqueue([this, text] { return post("/v1/tickets", text); },
             [done](const Reply& reply) {
-                RankingAnswer answer = answerOf(reply.status, reply.body);
                 RankingTicket ticket;
-                if (answer.ok()) {
-                    const json object = objectOf(reply.body);
-                    long long seed = -1;
-                    if (object.is_discarded() || !read(object, "ticket", ticket.ticket) ||
-                        !read(object, "seed", seed) || seed < 0 || seed > 0xFFFFFFFFLL) {
-                        answer = malformed();
-                    } else {
-                        ticket.seed = static_cast<uint32_t>(seed);
-                        read(object, "key", ticket.newKey);
-                    }
-                }
+                const RankingAnswer answer = RankingApi::readTicket(reply.status, reply.body, ticket);
                 done(answer, ticket);
             });
 }
@@ -209,48 +137,33 @@ void HttpRankingTransport::requestTicket(const std::string& key, TicketDone done
 void HttpRankingTransport::submitRun(const std::string& ticket, const std::string& key, const std::string& name,
                                      const std::string& replay, SubmitDone done)
 {
-    const std::string text = json{{"ticket", ticket}, {"key", key}, {"name", name}, {"replay", replay}}.dump();
+    const std::string text = RankingApi::runBody(ticket, key, name, replay);
     enqueue([this, text] { return post("/v1/runs", text); },
             [done](const Reply& reply) {
-                RankingAnswer answer = answerOf(reply.status, reply.body);
                 long long id = 0;
-                if (answer.ok()) {
-                    const json object = objectOf(reply.body);
-                    if (object.is_discarded() || !read(object, "id", id)) answer = malformed();
-                }
+                const RankingAnswer answer = RankingApi::readRun(reply.status, reply.body, id);
                 done(answer, id);
             });
 }
 
 void HttpRankingTransport::fetchBoard(const std::string& key, BoardDone done)
 {
-    std::string path = "/v1/board?limit=" + std::to_string(kBoardPlaces);
-    // A key is 32 hex digits; anything else is left out rather than put into the query.
-    const bool plainKey = !key.empty() && key.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
-    if (plainKey) path += "&around=" + key;
+    const std::string path = RankingApi::boardPath(key);
     enqueue([this, path] { return get(path); },
             [done](const Reply& reply) {
-                RankingAnswer answer = answerOf(reply.status, reply.body);
                 RankingBoard board;
-                if (answer.ok()) {
-                    const json object = objectOf(reply.body);
-                    if (object.is_discarded() || !object.contains("top")) {
-                        answer = malformed();
-                    } else {
-                        board.top = entriesOf(object["top"]);
-                        if (object.contains("around")) board.around = entriesOf(object["around"]);
-                        read(object, "entries", board.entries);
-                    }
-                }
+                const RankingAnswer answer = RankingApi::readBoard(reply.status, reply.body, board);
                 done(answer, board);
             });
 }
 
 void HttpRankingTransport::fetchReplay(long long run, ReplayDone done)
 {
-    const std::string path = "/v1/runs/" + std::to_string(run) + "/replay";
+    const std::string path = RankingApi::replayPath(run);
     enqueue([this, path] { return get(path); },
             [done](const Reply& reply) {
-                done(answerOf(reply.status, reply.body), reply.status == 200 ? reply.body : "");
+                std::string replay;
+                const RankingAnswer answer = RankingApi::readReplay(reply.status, reply.body, replay);
+                done(answer, replay);
             });
 }

@@ -3,12 +3,10 @@
 #include <emscripten/emscripten.h>
 
 #include <cstdlib>
-#include <nlohmann/json.hpp>
-#include <type_traits>
+
+#include "RankingApi.h"
 
 namespace {
-
-using nlohmann::json;
 
 // The page side lives in ranking.js (Module.rolvenaRanking); strings cross as UTF-8. An answer's
 // body waits there under its request's id until the game takes it.
@@ -29,68 +27,6 @@ std::string taken(char* text)
     std::string out = text ? text : "";
     free(text);
     return out;
-}
-
-RankingAnswer answerOf(int status, const std::string& body)
-{
-    RankingAnswer answer;
-    answer.status = status;
-    if (status != 0 && !answer.ok()) {
-        const json parsed = json::parse(body, nullptr, false);
-        answer.error = parsed.is_object() && parsed.contains("error") && parsed["error"].is_string()
-                           ? parsed["error"].get<std::string>()
-                           : "HTTP " + std::to_string(status);
-    }
-    return answer;
-}
-
-json objectOf(const std::string& body)
-{
-    json parsed = json::parse(body, nullptr, false);
-    return parsed.is_object() ? parsed : json(json::value_t::discarded);
-}
-
-template <typename T>
-bool read(const json& object, const char* name, T& out)
-{
-    const auto found = object.find(name);
-    if (found == object.end()) return false;
-    if constexpr (std::is_same_v<T, std::string>) {
-        if (!found->is_string()) return false;
-    } else {
-        if (!found->is_number_integer()) return false;
-    }
-    out = found->get<T>();
-    return true;
-}
-
-std::vector<RankingEntry> entriesOf(const json& list)
-{
-    std::vector<RankingEntry> entries;
-    if (!list.is_array()) return entries;
-    for (const json& item : list) {
-        RankingEntry entry;
-        if (item.is_object() && read(item, "place", entry.place) && read(item, "name", entry.name) &&
-            read(item, "metres", entry.metres) && read(item, "run", entry.run)) {
-            entries.push_back(std::move(entry));
-        }
-    }
-    return entries;
-}
-
-/// An answer that came but does not read as the API's.
-RankingAnswer malformed()
-{
-    RankingAnswer answer;
-    answer.status = 502;
-    answer.error = "the server's answer does not read as the ranking's";
-    return answer;
-}
-
-/// A key is 32 hex digits; anything else stays out of a query.
-bool isPlainKey(const std::string& key)
-{
-    return !key.empty() && key.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
 }
 
 }  // namespace
@@ -127,22 +63,9 @@ bool WebRankingTransport::settle(int)
 
 void WebRankingTransport::requestTicket(const std::string& key, TicketDone done)
 {
-    json body = json::object();
-    if (!key.empty()) body["key"] = key;
-    send("POST", "/v1/tickets", body.dump(), [done](int status, const std::string& text) {
-        RankingAnswer answer = answerOf(status, text);
+    send("POST", "/v1/tickets", RankingApi::ticketBody(key), [done](int status, const std::string& text) {
         RankingTicket ticket;
-        if (answer.ok()) {
-            const json object = objectOf(text);
-            long long seed = -1;
-            if (object.is_discarded() || !read(object, "ticket", ticket.ticket) || !read(object, "seed", seed) ||
-                seed < 0 || seed > 0xFFFFFFFFLL) {
-                answer = malformed();
-            } else {
-                ticket.seed = static_cast<uint32_t>(seed);
-                read(object, "key", ticket.newKey);
-            }
-        }
+        const RankingAnswer answer = RankingApi::readTicket(status, text, ticket);
         done(answer, ticket);
     });
 }
@@ -150,48 +73,35 @@ void WebRankingTransport::requestTicket(const std::string& key, TicketDone done)
 void WebRankingTransport::submitRun(const std::string& ticket, const std::string& key, const std::string& name,
                                     const std::string& replay, SubmitDone done)
 {
-    const std::string body = json{{"ticket", ticket}, {"key", key}, {"name", name}, {"replay", replay}}.dump();
-    send("POST", "/v1/runs", body, [done](int status, const std::string& text) {
-        RankingAnswer answer = answerOf(status, text);
-        long long id = 0;
-        if (answer.ok()) {
-            const json object = objectOf(text);
-            if (object.is_discarded() || !read(object, "id", id)) answer = malformed();
-        }
-        done(answer, id);
-    });
+    send("POST", "/v1/runs", RankingApi::runBody(ticket, key, name, replay),
+         [done](int status, const std::string& text) {
+             long long id = 0;
+             const RankingAnswer answer = RankingApi::readRun(status, text, id);
+             done(answer, id);
+         });
 }
 
 void WebRankingTransport::fetchBoard(const std::string& key, BoardDone done)
 {
-    std::string path = "/v1/board?limit=" + std::to_string(RankingChannel::kTopPlaces);
-    if (isPlainKey(key)) path += "&around=" + key;
-    send("GET", path, "", [done](int status, const std::string& text) {
-        RankingAnswer answer = answerOf(status, text);
+    send("GET", RankingApi::boardPath(key), "", [done](int status, const std::string& text) {
         RankingBoard board;
-        if (answer.ok()) {
-            const json object = objectOf(text);
-            if (object.is_discarded() || !object.contains("top")) {
-                answer = malformed();
-            } else {
-                board.top = entriesOf(object["top"]);
-                if (object.contains("around")) board.around = entriesOf(object["around"]);
-                read(object, "entries", board.entries);
-            }
-        }
+        const RankingAnswer answer = RankingApi::readBoard(status, text, board);
         done(answer, board);
     });
 }
 
 void WebRankingTransport::fetchReplay(long long run, ReplayDone done)
 {
-    send("GET", "/v1/runs/" + std::to_string(run) + "/replay", "",
-         [done](int status, const std::string& text) { done(answerOf(status, text), status == 200 ? text : ""); });
+    send("GET", RankingApi::replayPath(run), "", [done](int status, const std::string& text) {
+        std::string replay;
+        const RankingAnswer answer = RankingApi::readReplay(status, text, replay);
+        done(answer, replay);
+    });
 }
 
 void WebRankingView::showBoard(const Request& request)
 {
-    jsRankingShow(isPlainKey(request.key) ? request.key.c_str() : "", request.name.c_str(),
+    jsRankingShow(RankingApi::isPlainKey(request.key) ? request.key.c_str() : "", request.name.c_str(),
                   static_cast<double>(request.localBest[0]), static_cast<double>(request.localBest[1]),
                   static_cast<double>(request.localBest[2]));
 }
