@@ -11,8 +11,8 @@
   library: the build's table is the one the includes must follow.
 - The engine includes nothing of the game or the apps.
 - Backends are reached from apps/, tests/, bench/ and other backends only.
-- The table has no cycle but the one that is left (scene, action, core and platform, which refer
-  to each other through the Director): a new one, or that one grown, fails.
+- The table has no cycle but the one that is left (scene, action and core, which refer to each
+  other through the Director): a new one, or that one grown, fails.
 """
 import os
 import re
@@ -130,7 +130,7 @@ def check_engine(libraries, problems):
 
 
 # The one cycle left in the table, to be undone; the check fails on any other.
-KNOWN_CYCLE = {"rolvena_engine_scene", "rolvena_engine_action", "rolvena_engine_core", "rolvena_engine_platform"}
+KNOWN_CYCLE = {"rolvena_engine_scene", "rolvena_engine_action", "rolvena_engine_core"}
 
 
 def check_cycles(libraries, problems):

@@ -4,9 +4,9 @@
 #include "Screens/ScreenHelpers.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
-#include "engine/core/EventListener.h"
-#include "engine/core/Touch.h"
 #include "engine/platform/GLView.h"
+#include "engine/platform/Touch.h"
+#include "engine/scene/EventListener.h"
 
 using engine::Vec2;
 

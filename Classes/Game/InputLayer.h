@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Game/TouchDelegate.h"
-#include "engine/core/EventKeyboard.h"
+#include "engine/platform/EventKeyboard.h"
 #include "engine/platform/GLView.h"
 #include "engine/scene/Layer.h"
 

@@ -4,8 +4,8 @@
 #include "Screens/ScreenHelpers.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
-#include "engine/core/EventListener.h"
-#include "engine/core/Touch.h"
+#include "engine/platform/Touch.h"
+#include "engine/scene/EventListener.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
 

@@ -3,7 +3,7 @@
 #include "Screens/ScreenHelpers.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
-#include "engine/core/EventListener.h"
+#include "engine/scene/EventListener.h"
 
 void ModalLayer::onEnter()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/EventKeyboard.h"
+#include "engine/platform/EventKeyboard.h"
 #include "engine/scene/Layer.h"
 
 namespace engine {

@@ -4,7 +4,7 @@
 #include "Utils/SoundManager.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
-#include "engine/core/EventListener.h"
+#include "engine/scene/EventListener.h"
 
 namespace screens {
 

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "engine/base/MathTypes.h"
-#include "engine/core/EventKeyboard.h"
+#include "engine/platform/EventKeyboard.h"
 
 namespace engine {
 class EventListenerKeyboard;

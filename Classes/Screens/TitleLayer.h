@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/base/MathTypes.h"
-#include "engine/core/EventKeyboard.h"
+#include "engine/platform/EventKeyboard.h"
 #include "engine/scene/Scene.h"
 
 enum class GameMode : int;

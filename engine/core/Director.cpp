@@ -256,8 +256,8 @@ void Director::mainLoop(bool draw)
     MainThreadQueue::getInstance()->drain();
     if (view_) {
         view_->pollEvents();
-        view_->dispatchQueuedTouches(eventDispatcher_.get());
-        view_->dispatchQueuedKeys(eventDispatcher_.get());
+        view_->dispatchQueuedTouches(eventDispatcher_.get(), totalFrames_);
+        view_->dispatchQueuedKeys(eventDispatcher_.get(), totalFrames_);
     }
 
     // Update.

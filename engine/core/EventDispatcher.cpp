@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
-#include "engine/core/EventListener.h"
-#include "engine/core/Touch.h"
+#include "engine/platform/Touch.h"
+#include "engine/scene/EventListener.h"
 #include "engine/scene/Node.h"
 
 namespace engine {

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/EventKeyboard.h"
+#include "engine/platform/EventKeyboard.h"
+#include "engine/platform/InputSink.h"
 
 namespace engine {
 
@@ -19,8 +20,8 @@ class Touch;
 /// Delivers touches, keys and custom events. Touch listeners bound to a node hear touches in reverse
 /// drawing order (the node drawn on top first), and only while their node is running; fixed
 /// priority listeners with a priority below 0 hear before them, above 0 after them.
-/// Listeners added or removed during a dispatch take effect after it.
-class EventDispatcher {
+/// Listeners added or removed during a dispatch take effect after it. The view hands it its input.
+class EventDispatcher final : public InputSink {
 public:
     EventDispatcher() = default;
     ~EventDispatcher();
@@ -38,12 +39,12 @@ public:
     void removeCustomEventListeners(const std::string& eventName);
     void removeAllEventListeners();
 
-    void dispatchTouchBegan(Touch* touch);
-    void dispatchTouchMoved(Touch* touch);
-    void dispatchTouchEnded(Touch* touch);
-    void dispatchTouchCancelled(Touch* touch);
+    void dispatchTouchBegan(Touch* touch) override;
+    void dispatchTouchMoved(Touch* touch) override;
+    void dispatchTouchEnded(Touch* touch) override;
+    void dispatchTouchCancelled(Touch* touch) override;
     /// Keyboard listeners hear in the touch order (the node on top first) until one stops it.
-    void dispatchKeyEvent(EventKeyboard::KeyCode code, bool pressed);
+    void dispatchKeyEvent(EventKeyboard::KeyCode code, bool pressed) override;
     void dispatchCustomEvent(const std::string& eventName, void* userData = nullptr);
     void dispatchEvent(Event* event);
 

@@ -4,9 +4,8 @@
 #include <cmath>
 
 #include "engine/base/Log.h"
-#include "engine/core/Director.h"
-#include "engine/core/EventDispatcher.h"
-#include "engine/core/Touch.h"
+#include "engine/platform/InputSink.h"
+#include "engine/platform/Touch.h"
 
 namespace engine {
 
@@ -150,14 +149,14 @@ void GLView::queueTouchInWindow(TouchPhase phase, int id, float pixelX, float pi
     queueTouch(phase, id, point);
 }
 
-void GLView::dispatchQueuedTouches(EventDispatcher* dispatcher)
+void GLView::dispatchQueuedTouches(InputSink* sink, uint64_t frame)
 {
     std::vector<QueuedTouch> queued;
     queued.swap(queue_);
     for (const QueuedTouch& item : queued) {
         // Window tests match these lines: where a click landed, and in which frame it was seen.
         logDebug(kTag, "touch %s %d at %.1f,%.1f frame %llu", phaseName(item.phase), item.id, item.point.x,
-                 item.point.y, static_cast<unsigned long long>(Director::getInstance()->getTotalFrames()));
+                 item.point.y, static_cast<unsigned long long>(frame));
         auto active = std::find_if(active_.begin(), active_.end(), [&](const auto& a) { return a.first == item.id; });
         if (item.phase == TouchPhase::Began) {
             // A finger that begins again without having ended: the old touch is over.
@@ -169,7 +168,7 @@ void GLView::dispatchQueuedTouches(EventDispatcher* dispatcher)
             Touch* touch = Touch::create(item.id, item.point);
             touch->retain();
             active_.emplace_back(item.id, touch);
-            if (dispatcher) dispatcher->dispatchTouchBegan(touch);
+            if (sink) sink->dispatchTouchBegan(touch);
             continue;
         }
         if (active == active_.end()) continue;  // moves and ends of a finger that never began
@@ -177,15 +176,15 @@ void GLView::dispatchQueuedTouches(EventDispatcher* dispatcher)
         Touch* touch = active->second;
         touch->moveTo(item.point);
         if (item.phase == TouchPhase::Moved) {
-            if (dispatcher) dispatcher->dispatchTouchMoved(touch);
+            if (sink) sink->dispatchTouchMoved(touch);
             continue;
         }
         active_.erase(active);
-        if (dispatcher) {
+        if (sink) {
             if (item.phase == TouchPhase::Ended) {
-                dispatcher->dispatchTouchEnded(touch);
+                sink->dispatchTouchEnded(touch);
             } else {
-                dispatcher->dispatchTouchCancelled(touch);
+                sink->dispatchTouchCancelled(touch);
             }
         }
         touch->release();
@@ -224,14 +223,14 @@ bool GLView::isKeyHeld(KeyCode code) const
     return std::find(heldKeys_.begin(), heldKeys_.end(), code) != heldKeys_.end();
 }
 
-void GLView::dispatchQueuedKeys(EventDispatcher* dispatcher)
+void GLView::dispatchQueuedKeys(InputSink* sink, uint64_t frame)
 {
     std::vector<std::pair<KeyCode, bool>> queued;
     queued.swap(keyQueue_);
     for (const auto& [code, pressed] : queued) {
         logDebug(kTag, "key %s %s frame %llu", keyName(code), pressed ? "down" : "up",
-                 static_cast<unsigned long long>(Director::getInstance()->getTotalFrames()));
-        if (dispatcher) dispatcher->dispatchKeyEvent(code, pressed);
+                 static_cast<unsigned long long>(frame));
+        if (sink) sink->dispatchKeyEvent(code, pressed);
     }
 }
 

@@ -1,16 +1,17 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/base/MathTypes.h"
 #include "engine/base/Ref.h"
-#include "engine/core/EventKeyboard.h"
+#include "engine/platform/EventKeyboard.h"
 
 namespace engine {
 
-class EventDispatcher;
+class InputSink;
 
 enum class ResolutionPolicy { EXACT_FIT, NO_BORDER, SHOW_ALL, FIXED_HEIGHT, FIXED_WIDTH };
 
@@ -48,8 +49,9 @@ public:
     void queueTouch(TouchPhase phase, int id, const Vec2& designPoint);
     /// A touch that begins beside the game's picture (the letterbox) is dropped.
     void queueTouchInWindow(TouchPhase phase, int id, float pixelX, float pixelY);
-    /// Delivers the queued touches in order, keeping one Touch object per finger id.
-    void dispatchQueuedTouches(EventDispatcher* dispatcher);
+    /// Delivers the queued touches in order, keeping one Touch object per finger id; `frame` is
+    /// the Director's frame, for the log.
+    void dispatchQueuedTouches(InputSink* sink, uint64_t frame);
     bool hasActiveTouches() const { return !active_.empty(); }
     /// Told of every touch as it is delivered, in design points (input recording).
     using TouchObserver = std::function<void(TouchPhase phase, int id, const Vec2& designPoint)>;
@@ -63,7 +65,7 @@ public:
     void queueKey(KeyCode code, bool pressed);
     /// Queues a release of every key that is down (the window lost the keyboard).
     void releaseHeldKeys();
-    void dispatchQueuedKeys(EventDispatcher* dispatcher);
+    void dispatchQueuedKeys(InputSink* sink, uint64_t frame);
     bool isKeyHeld(KeyCode code) const;
 
     // Platform hooks.

@@ -2,8 +2,8 @@
 
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
-#include "engine/core/EventListener.h"
-#include "engine/core/Touch.h"
+#include "engine/platform/Touch.h"
+#include "engine/scene/EventListener.h"
 #include "engine/scene/MenuItem.h"
 
 namespace engine {

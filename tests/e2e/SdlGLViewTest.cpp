@@ -9,10 +9,10 @@
 #include "GlesFixture.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
-#include "engine/core/EventKeyboard.h"
-#include "engine/core/EventListener.h"
-#include "engine/core/Touch.h"
+#include "engine/platform/EventKeyboard.h"
+#include "engine/platform/Touch.h"
 #include "engine/platform/backends/sdl/SdlGLView.h"
+#include "engine/scene/EventListener.h"
 
 using namespace engine;
 

@@ -6,11 +6,11 @@
 #include "engine/action/ActionInterval.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
-#include "engine/core/EventListener.h"
 #include "engine/core/MainThreadQueue.h"
 #include "engine/core/Scheduler.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/backends/headless/HeadlessPlatform.h"
+#include "engine/scene/EventListener.h"
 #include "engine/scene/Scene.h"
 #include "support/EngineFixture.h"
 

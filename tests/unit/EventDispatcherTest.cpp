@@ -5,9 +5,9 @@
 
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
-#include "engine/core/EventListener.h"
-#include "engine/core/Touch.h"
 #include "engine/core/Transition.h"
+#include "engine/platform/Touch.h"
+#include "engine/scene/EventListener.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "support/EngineFixture.h"

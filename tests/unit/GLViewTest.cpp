@@ -5,10 +5,10 @@
 #include "engine/base/Ref.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
-#include "engine/core/EventListener.h"
-#include "engine/core/Touch.h"
 #include "engine/platform/GLView.h"
+#include "engine/platform/Touch.h"
 #include "engine/platform/backends/headless/HeadlessPlatform.h"
+#include "engine/scene/EventListener.h"
 #include "support/EngineFixture.h"
 
 using namespace engine;

@@ -1,4 +1,4 @@
-#include "engine/core/Touch.h"
+#include "engine/platform/Touch.h"
 
 namespace engine {
 

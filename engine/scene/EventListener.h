@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/base/Ref.h"
-#include "engine/core/EventKeyboard.h"
+#include "engine/platform/EventKeyboard.h"
 
 namespace engine {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/Touch.h"
+#include "engine/platform/Touch.h"
 
 namespace engine {
 
