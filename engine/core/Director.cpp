@@ -22,6 +22,7 @@
 #include "engine/core/Transition.h"
 #include "engine/platform/GLView.h"
 #include "engine/render/Renderer.h"
+#include "engine/scene/NodeRuntime.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
@@ -65,6 +66,70 @@ void retire(Scene* scene)
     scene->cleanup();
     scene->release();
 }
+
+static_assert(NodeRuntime::REPEAT_FOREVER == Scheduler::REPEAT_FOREVER);
+
+/// The Director's action manager, scheduler, event dispatcher, design size and renderer, as the
+/// nodes below it ask for them.
+class DirectorNodeRuntime final : public NodeRuntime {
+public:
+    explicit DirectorNodeRuntime(Director& director) : director_(director) {}
+
+    void addAction(Action* action, Node* target, bool paused) override { actions().addAction(action, target, paused); }
+    void removeAllActionsFromTarget(Node* target) override { actions().removeAllActionsFromTarget(target); }
+    void removeAction(Action* action) override { actions().removeAction(action); }
+    void removeActionByTag(int tag, Node* target) override { actions().removeActionByTag(tag, target); }
+    Action* getActionByTag(int tag, const Node* target) const override { return actions().getActionByTag(tag, target); }
+    std::size_t getNumberOfRunningActionsInTarget(const Node* target) const override
+    {
+        return actions().getNumberOfRunningActionsInTarget(target);
+    }
+
+    void scheduleUpdate(Node* target, int priority, bool paused) override
+    {
+        scheduler().scheduleUpdate(target, priority, paused);
+    }
+    void unscheduleUpdate(Node* target) override { scheduler().unscheduleUpdate(target); }
+    void schedule(std::function<void(float)> callback, Node* target, float interval, unsigned int repeat, float delay,
+                  bool paused, const std::string& key) override
+    {
+        scheduler().schedule(std::move(callback), target, interval, repeat, delay, paused, key);
+    }
+    void unschedule(const std::string& key, const Node* target) override { scheduler().unschedule(key, target); }
+    bool isScheduled(const std::string& key, const Node* target) const override
+    {
+        return scheduler().isScheduled(key, target);
+    }
+    void unscheduleAllForTarget(const Node* target) override { scheduler().unscheduleAllForTarget(target); }
+
+    void pauseTarget(Node* target) override
+    {
+        actions().pauseTarget(target);
+        scheduler().pauseTarget(target);
+    }
+    void resumeTarget(Node* target) override
+    {
+        actions().resumeTarget(target);
+        scheduler().resumeTarget(target);
+    }
+
+    void addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node) override
+    {
+        events().addEventListenerWithSceneGraphPriority(listener, node);
+    }
+    void removeEventListener(EventListener* listener) override { events().removeEventListener(listener); }
+    void removeEventListenersForTarget(Node* target) override { events().removeEventListenersForTarget(target); }
+
+    Size getWinSize() const override { return director_.getWinSize(); }
+    Renderer* getRenderer() override { return director_.getRenderer(); }
+
+private:
+    ActionManager& actions() const { return *director_.getActionManager(); }
+    Scheduler& scheduler() const { return *director_.getScheduler(); }
+    EventDispatcher& events() const { return *director_.getEventDispatcher(); }
+
+    Director& director_;
+};
 }  // namespace
 
 Director* Director::getInstance()
@@ -78,8 +143,10 @@ Director::Director()
     : renderer_(std::make_unique<Renderer>()),
       scheduler_(std::make_unique<Scheduler>()),
       actionManager_(std::make_unique<ActionManager>()),
-      eventDispatcher_(std::make_unique<EventDispatcher>())
+      eventDispatcher_(std::make_unique<EventDispatcher>()),
+      nodeRuntime_(std::make_unique<DirectorNodeRuntime>(*this))
 {
+    NodeRuntime::install(nodeRuntime_.get());
 }
 
 void Director::setRenderBackend(RenderBackend* backend)

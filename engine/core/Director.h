@@ -15,6 +15,7 @@ class ActionManager;
 class EventDispatcher;
 class GLView;
 class Node;
+class NodeRuntime;
 class RenderBackend;
 class Renderer;
 class Scene;
@@ -105,6 +106,8 @@ private:
     std::unique_ptr<Scheduler> scheduler_;
     std::unique_ptr<ActionManager> actionManager_;
     std::unique_ptr<EventDispatcher> eventDispatcher_;
+    // The services above as the nodes reach them.
+    std::unique_ptr<NodeRuntime> nodeRuntime_;
     Scene* runningScene_ = nullptr;     // retained
     Node* notificationNode_ = nullptr;  // retained
     Scene* nextScene_ = nullptr;        // retained

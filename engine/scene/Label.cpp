@@ -9,8 +9,8 @@
 
 #include "engine/assets/FileUtils.h"
 #include "engine/assets/SpriteFrameCache.h"
+#include "engine/base/ContentScale.h"
 #include "engine/base/Log.h"
-#include "engine/core/Director.h"
 #include "engine/render/Font.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
@@ -23,7 +23,7 @@ constexpr const char* kTag = "Label";
 
 float contentScale()
 {
-    return Director::getInstance()->getContentScaleFactor();
+    return getContentScaleFactor();
 }
 
 /// The fonts by the name asked for and pixel size: finding the file walks the search paths on

@@ -1,7 +1,7 @@
 #include "engine/scene/Layer.h"
 
-#include "engine/core/Director.h"
 #include "engine/render/Renderer.h"
+#include "engine/scene/NodeRuntime.h"
 
 namespace engine {
 
@@ -14,7 +14,7 @@ bool Layer::init()
 {
     if (!Node::init()) return false;
     setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
-    setContentSize(Director::getInstance()->getWinSize());
+    setContentSize(NodeRuntime::current().getWinSize());
     return true;
 }
 
@@ -25,7 +25,7 @@ LayerColor* LayerColor::create()
 
 LayerColor* LayerColor::create(const Color4B& color)
 {
-    const Size win = Director::getInstance()->getWinSize();
+    const Size win = NodeRuntime::current().getWinSize();
     return create(color, win.width, win.height);
 }
 
@@ -36,7 +36,7 @@ LayerColor* LayerColor::create(const Color4B& color, float width, float height)
 
 bool LayerColor::init()
 {
-    const Size win = Director::getInstance()->getWinSize();
+    const Size win = NodeRuntime::current().getWinSize();
     return initWithColor(Color4B(0, 0, 0, 0), win.width, win.height);
 }
 

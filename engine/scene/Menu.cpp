@@ -1,10 +1,9 @@
 #include "engine/scene/Menu.h"
 
-#include "engine/core/Director.h"
-#include "engine/core/EventDispatcher.h"
 #include "engine/platform/Touch.h"
 #include "engine/scene/EventListener.h"
 #include "engine/scene/MenuItem.h"
+#include "engine/scene/NodeRuntime.h"
 
 namespace engine {
 
@@ -48,7 +47,7 @@ Menu* Menu::createWithArray(const std::vector<MenuItem*>& items)
 bool Menu::initWithArray(const std::vector<MenuItem*>& items)
 {
     if (!Layer::init()) return false;
-    const Size win = Director::getInstance()->getWinSize();
+    const Size win = NodeRuntime::current().getWinSize();
     setPosition(win.width * 0.5f, win.height * 0.5f);
     setCascadeColorEnabled(true);
     setCascadeOpacityEnabled(true);
@@ -112,12 +111,12 @@ void Menu::onEnter()
         listener_->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
         listener_->onTouchCancelled = [this](Touch* t, Event* e) { onTouchCancelled(t, e); };
     }
-    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener_, this);
+    NodeRuntime::current().addEventListenerWithSceneGraphPriority(listener_, this);
 }
 
 void Menu::onExit()
 {
-    if (listener_) Director::getInstance()->getEventDispatcher()->removeEventListener(listener_);
+    if (listener_) NodeRuntime::current().removeEventListener(listener_);
     if (selectedItem_) selectedItem_->unselected();
     selectedItem_ = nullptr;
     trackedTouchId_ = kNoTouch;

@@ -3,14 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/action/Action.h"
-#include "engine/action/ActionManager.h"
 #include "engine/base/Log.h"
-#include "engine/core/Director.h"
-#include "engine/core/EventDispatcher.h"
-#include "engine/core/Scheduler.h"
 #include "engine/render/GLProgram.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/NodeRuntime.h"
 #include "engine/scene/Scene.h"
 #include "engine/simmath/SimMath.h"
 
@@ -24,9 +20,9 @@ uint32_t gNextArrival = 1;
 // Never reset, so a node that was not drawn this frame keeps an order below every node that was.
 uint32_t gNextVisitOrder = 1;
 
-Director* director()
+NodeRuntime& runtime()
 {
-    return Director::getInstance();
+    return NodeRuntime::current();
 }
 
 /// Holds references to a snapshot of the children, so that callbacks may add or remove nodes.
@@ -64,10 +60,12 @@ Node::~Node()
     }
     children_.clear();
     removeAllComponents();
-    // Timers do not retain their node: drop them so that none fires on a dead one.
-    // Both may be gone already when the director itself is being destroyed.
-    if (Scheduler* scheduler = director()->getScheduler()) scheduler->unscheduleAllForTarget(this);
-    if (EventDispatcher* events = director()->getEventDispatcher()) events->removeEventListenersForTarget(this);
+    // Timers do not retain their node: drop them so that none fires on a dead one. Without a
+    // Director nothing was ever scheduled.
+    if (NodeRuntime* installed = NodeRuntime::get()) {
+        installed->unscheduleAllForTarget(this);
+        installed->removeEventListenersForTarget(this);
+    }
     if (program_) program_->release();
 }
 
@@ -413,33 +411,33 @@ void Node::cleanup()
 Action* Node::runAction(Action* action)
 {
     if (!action) return nullptr;
-    director()->getActionManager()->addAction(action, this, !running_);
+    runtime().addAction(action, this, !running_);
     return action;
 }
 
 void Node::stopAllActions()
 {
-    director()->getActionManager()->removeAllActionsFromTarget(this);
+    runtime().removeAllActionsFromTarget(this);
 }
 
 void Node::stopAction(Action* action)
 {
-    director()->getActionManager()->removeAction(action);
+    runtime().removeAction(action);
 }
 
 void Node::stopActionByTag(int tag)
 {
-    director()->getActionManager()->removeActionByTag(tag, this);
+    runtime().removeActionByTag(tag, this);
 }
 
 Action* Node::getActionByTag(int tag) const
 {
-    return director()->getActionManager()->getActionByTag(tag, this);
+    return runtime().getActionByTag(tag, this);
 }
 
 std::size_t Node::getNumberOfRunningActions() const
 {
-    return director()->getActionManager()->getNumberOfRunningActionsInTarget(this);
+    return runtime().getNumberOfRunningActionsInTarget(this);
 }
 
 // ---- Scheduling ----
@@ -451,12 +449,12 @@ void Node::scheduleUpdate()
 
 void Node::scheduleUpdateWithPriority(int priority)
 {
-    director()->getScheduler()->scheduleUpdate(this, priority, !running_);
+    runtime().scheduleUpdate(this, priority, !running_);
 }
 
 void Node::unscheduleUpdate()
 {
-    director()->getScheduler()->unscheduleUpdate(this);
+    runtime().unscheduleUpdate(this);
 }
 
 void Node::update(float dt)
@@ -472,40 +470,37 @@ void Node::update(float dt)
 
 void Node::schedule(std::function<void(float)> callback, float interval, const std::string& key)
 {
-    director()->getScheduler()->schedule(std::move(callback), this, interval, Scheduler::REPEAT_FOREVER, 0.0f,
-                                         !running_, key);
+    runtime().schedule(std::move(callback), this, interval, NodeRuntime::REPEAT_FOREVER, 0.0f, !running_, key);
 }
 
 void Node::scheduleOnce(std::function<void(float)> callback, float delay, const std::string& key)
 {
-    director()->getScheduler()->schedule(std::move(callback), this, 0.0f, 0, delay, !running_, key);
+    runtime().schedule(std::move(callback), this, 0.0f, 0, delay, !running_, key);
 }
 
 void Node::unschedule(const std::string& key)
 {
-    director()->getScheduler()->unschedule(key, this);
+    runtime().unschedule(key, this);
 }
 
 bool Node::isScheduled(const std::string& key) const
 {
-    return director()->getScheduler()->isScheduled(key, this);
+    return runtime().isScheduled(key, this);
 }
 
 void Node::unscheduleAllCallbacks()
 {
-    director()->getScheduler()->unscheduleAllForTarget(this);
+    runtime().unscheduleAllForTarget(this);
 }
 
 void Node::pause()
 {
-    director()->getActionManager()->pauseTarget(this);
-    director()->getScheduler()->pauseTarget(this);
+    runtime().pauseTarget(this);
 }
 
 void Node::resume()
 {
-    director()->getActionManager()->resumeTarget(this);
-    director()->getScheduler()->resumeTarget(this);
+    runtime().resumeTarget(this);
 }
 
 // ---- Components ----

@@ -1,6 +1,6 @@
 #include "engine/scene/Scene.h"
 
-#include "engine/core/Director.h"
+#include "engine/scene/NodeRuntime.h"
 
 namespace engine {
 
@@ -12,7 +12,7 @@ Scene* Scene::create()
 bool Scene::init()
 {
     if (!Node::init()) return false;
-    setContentSize(Director::getInstance()->getWinSize());
+    setContentSize(NodeRuntime::current().getWinSize());
     return true;
 }
 

@@ -5,8 +5,9 @@
 #include "engine/assets/SpriteFrame.h"
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/assets/TextureCache.h"
-#include "engine/core/Director.h"
+#include "engine/base/ContentScale.h"
 #include "engine/render/Texture2D.h"
+#include "engine/scene/NodeRuntime.h"
 
 namespace engine {
 
@@ -117,7 +118,7 @@ void Sprite::setSpriteFrame(SpriteFrame* frame)
     frame_ = frame;
     setContentSize(frame->getOriginalSize());
     // A sprite is made before it is drawn: decode its texture meanwhile, off the main thread.
-    if (Texture2D* texture = frame->getTexture(); texture && Director::getInstance()->getRenderer()->wantsPixels()) {
+    if (Texture2D* texture = frame->getTexture(); texture && NodeRuntime::current().getRenderer()->wantsPixels()) {
         texture->prefetch();
     }
 }
@@ -177,7 +178,7 @@ bool Sprite::growToWholeBox(float& left, float& right, float& bottom, float& top
     // pixels around every trimmed frame, so drawing the border back gives the same pixels.
     constexpr float kClearRingPixels = 2.0f;
     if (frame_->isRotated()) return false;
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = getContentScaleFactor();
     const float margins[4] = {left * scale, (contentSize_.width - right) * scale, bottom * scale,
                               (contentSize_.height - top) * scale};
     for (const float margin : margins) {
