@@ -11,8 +11,8 @@
   library: the build's table is the one the includes must follow.
 - The engine includes nothing of the game or the apps.
 - Backends are reached from apps/, tests/, bench/ and other backends only.
-- The table has no cycle but the one that is left (scene, action and core, which refer to each
-  other through the Director): a new one, or that one grown, fails.
+- The table has no cycle: the modules and backends depend downwards only. A cycle is named with a
+  path round it.
 """
 import os
 import re
@@ -129,8 +129,26 @@ def check_engine(libraries, problems):
                     break
 
 
-# The one cycle left in the table, to be undone; the check fails on any other.
-KNOWN_CYCLE = {"rolvena_engine_scene", "rolvena_engine_action", "rolvena_engine_core"}
+def path_round(group, links):
+    """The shortest path from the group's first library round to it again, within the group."""
+    start = min(group)
+    came_from = {start: None}
+    frontier = [start]
+    while frontier:
+        following = []
+        for name in frontier:
+            for other in links[name]:
+                if other == start:
+                    path = [start]
+                    while name is not None:
+                        path.append(name)
+                        name = came_from[name]
+                    return path[::-1]
+                if other in group and other not in came_from:
+                    came_from[other] = name
+                    following.append(other)
+        frontier = following
+    return [start, start]
 
 
 def check_cycles(libraries, problems):
@@ -162,8 +180,9 @@ def check_cycles(libraries, problems):
         if name not in index:
             visit(name)
     for group in groups:
-        if len(group) > 1 and not group <= KNOWN_CYCLE:
-            problems.append("engine/CMakeLists.txt: a cycle among " + ", ".join(sorted(group)))
+        if len(group) > 1:
+            problems.append("engine/CMakeLists.txt: a cycle among %s: %s" %
+                            (", ".join(sorted(group)), " -> ".join(path_round(group, links))))
 
 
 def check_game(problems):

@@ -50,13 +50,21 @@ WRONG = [
 ]
 
 
-# render and assets linking each other: a cycle, named whatever the includes.
-CYCLIC_CMAKE = CMAKE + """
-rolvena_engine_module(assets PUBLIC rolvena_engine_base PRIVATE rolvena_engine_render)
-"""
-CYCLIC_CMAKE = CYCLIC_CMAKE.replace("rolvena_engine_module(render PUBLIC rolvena_engine_base)",
-                                    "rolvena_engine_module(render PUBLIC rolvena_engine_base PRIVATE rolvena_engine_assets)")
-CYCLE = "engine/CMakeLists.txt: a cycle among rolvena_engine_assets, rolvena_engine_render"
+# Tables with a cycle, which fails whatever the includes: (what it is, the table, what the check says).
+CYCLES = [
+    ("render and assets linking each other",
+     CMAKE.replace("rolvena_engine_module(render PUBLIC rolvena_engine_base)",
+                   "rolvena_engine_module(render PUBLIC rolvena_engine_base PRIVATE rolvena_engine_assets)") +
+     "rolvena_engine_module(assets PUBLIC rolvena_engine_base PRIVATE rolvena_engine_render)\n",
+     "engine/CMakeLists.txt: a cycle among rolvena_engine_assets, rolvena_engine_render: "
+     "rolvena_engine_assets -> rolvena_engine_render -> rolvena_engine_assets"),
+    ("nodes that ask the Director, which runs actions, which step nodes",
+     CMAKE.replace("PRIVATE rolvena_engine_render)", "PRIVATE rolvena_engine_render rolvena_engine_core)", 1) +
+     "rolvena_engine_module(action PRIVATE rolvena_engine_scene)\n"
+     "rolvena_engine_module(core PUBLIC rolvena_engine_base PRIVATE rolvena_engine_action)\n",
+     "engine/CMakeLists.txt: a cycle among rolvena_engine_action, rolvena_engine_core, rolvena_engine_scene: "
+     "rolvena_engine_action -> rolvena_engine_scene -> rolvena_engine_core -> rolvena_engine_action"),
+]
 
 
 def write(root, files):
@@ -85,13 +93,14 @@ def main():
             os.remove(os.path.join(root, path))
             if status != 1 or expected not in out or ", 1 problems" not in out:
                 failures.append("%s: expected %r, got status %d:\n%s" % (path, expected, status, out))
-        write(root, {"engine/CMakeLists.txt": CYCLIC_CMAKE})
-        status, out = run(root)
-        if status != 1 or CYCLE not in out or ", 1 problems" not in out:
-            failures.append("a cycle in the table: expected %r, got status %d:\n%s" % (CYCLE, status, out))
+        for what, cmake, expected in CYCLES:
+            write(root, {"engine/CMakeLists.txt": cmake})
+            status, out = run(root)
+            if status != 1 or expected not in out or ", 1 problems" not in out:
+                failures.append("%s: expected %r, got status %d:\n%s" % (what, expected, status, out))
     for failure in failures:
         print(failure)
-    print("%d passed, %d failed" % (len(WRONG) + 2 - len(failures), len(failures)))
+    print("%d passed, %d failed" % (len(WRONG) + len(CYCLES) + 1 - len(failures), len(failures)))
     return 1 if failures else 0
 
 
