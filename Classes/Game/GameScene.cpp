@@ -111,8 +111,6 @@ bool GameScene::initWithGameMode(GameMode mode)
     char text[32];
     std::snprintf(text, sizeof text, "0%s", "m");
     if (engine::Label* label = engine::Label::createWithTTF(text, kMainFontPath, kScoreFontSize)) {
-        // Its digits in the score frame's atlas: one batch with the frame.
-        label->setGlyphHost(frame->getTexture());
         label->setAnchorPoint(Vec2(1.0f, 0.5f));
         label->setPosition(win.width - kScoreLabelMarginX, frameMidY);
         addChild(label, kTagScoreLabel, kTagScoreLabel);

@@ -69,8 +69,6 @@ engine::Label* makeLabel(const std::string& text, const LabelStyle& style)
                                                engine::TextVAlignment::BOTTOM);
     if (!label) return nullptr;
     label->setAnchorPoint(style.anchor);
-    // Its glyphs in the screen's atlas: the text draws in one batch with the panel.
-    label->setGlyphHost(engine::TextureCache::getInstance()->getTextureForKey(kAtlasTexture));
     return label;
 }
 

@@ -248,8 +248,6 @@ void TitleLayer::addBestLabel()
     auto* label = engine::Label::createWithTTF("best 0m", kMainFontPath, kBestLabelFontSize, engine::Size::ZERO,
                                                engine::TextHAlignment::LEFT, engine::TextVAlignment::TOP);
     if (!label) return;
-    // Its glyphs in the title's atlas: one batch with the scenery and the buttons.
-    label->setGlyphHost(engine::TextureCache::getInstance()->getTextureForKey(kAtlasTexture));
     label->setTextColor(engine::Color4B::BLACK);
     label->setAnchorPoint(engine::Vec2(1.0f, 0.5f));
     label->setPosition(bestLabelPosition_);

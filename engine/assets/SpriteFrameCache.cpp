@@ -1,6 +1,5 @@
 #include "engine/assets/SpriteFrameCache.h"
 
-#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -19,9 +18,6 @@ namespace {
 
 constexpr const char* kLogTag = "assets";
 constexpr int kNewestFormat = 3;
-// Spare room is found on a grid of cells this many pixels wide, at least this far from a frame.
-constexpr int kSpareCell = 8;
-constexpr int kSpareMargin = 2;
 
 struct FrameGeometry {
     Rect rect;  // in the texture, unrotated size
@@ -316,53 +312,6 @@ void SpriteFrameCache::removeSpriteFrames()
 bool SpriteFrameCache::isSpriteFramesWithFileLoaded(const std::string& plist) const
 {
     return framesByAtlas_.count(plist) > 0;
-}
-
-PixelRect SpriteFrameCache::getSpareRoom(const Texture2D* texture) const
-{
-    if (!texture) return {};
-    const int columns = texture->getPixelsWide() / kSpareCell;
-    const int rows = texture->getPixelsHigh() / kSpareCell;
-    if (columns <= 0 || rows <= 0) return {};
-    std::vector<bool> used(static_cast<std::size_t>(columns) * rows, false);
-    for (const auto& [name, frame] : frames_) {
-        if (frame->getTexture() != texture) continue;
-        const Rect& r = frame->getRectInPixels();
-        // A rotated frame lies across the texture with its height.
-        const float across = frame->isRotated() ? r.size.height : r.size.width;
-        const float down = frame->isRotated() ? r.size.width : r.size.height;
-        const int x0 = std::max(0, static_cast<int>(std::floor((r.getMinX() - kSpareMargin) / kSpareCell)));
-        const int y0 = std::max(0, static_cast<int>(std::floor((r.getMinY() - kSpareMargin) / kSpareCell)));
-        const int x1 =
-            std::min(columns, static_cast<int>(std::ceil((r.getMinX() + across + kSpareMargin) / kSpareCell)));
-        const int y1 = std::min(rows, static_cast<int>(std::ceil((r.getMinY() + down + kSpareMargin) / kSpareCell)));
-        for (int y = y0; y < y1; ++y) {
-            for (int x = x0; x < x1; ++x) used[static_cast<std::size_t>(y) * columns + x] = true;
-        }
-    }
-    // The largest rectangle of free cells: per row, the free run above each column is a histogram
-    // whose largest rectangle a stack of rising heights finds.
-    PixelRect best;
-    std::vector<int> height(static_cast<std::size_t>(columns) + 1, 0);
-    std::vector<int> rising;
-    for (int y = 0; y < rows; ++y) {
-        for (int x = 0; x < columns; ++x) {
-            height[static_cast<std::size_t>(x)] = used[static_cast<std::size_t>(y) * columns + x] ? 0 : height[x] + 1;
-        }
-        rising.clear();
-        for (int x = 0; x <= columns; ++x) {
-            while (!rising.empty() && height[static_cast<std::size_t>(rising.back())] >= height[x]) {
-                const int h = height[static_cast<std::size_t>(rising.back())];
-                rising.pop_back();
-                const int left = rising.empty() ? 0 : rising.back() + 1;
-                if ((x - left) * h > best.width * best.height / (kSpareCell * kSpareCell)) {
-                    best = {left * kSpareCell, (y + 1 - h) * kSpareCell, (x - left) * kSpareCell, h * kSpareCell};
-                }
-            }
-            rising.push_back(x);
-        }
-    }
-    return best;
 }
 
 }  // namespace engine

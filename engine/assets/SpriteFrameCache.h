@@ -7,12 +7,6 @@
 namespace engine {
 
 class SpriteFrame;
-class Texture2D;
-
-/// A rectangle of texture pixels, y down from the top-left corner.
-struct PixelRect {
-    int x = 0, y = 0, width = 0, height = 0;
-};
 
 /// Sprite frames by name, loaded from atlases in the common plist format: "frames" maps each name
 /// to {frame "{{x,y},{w,h}}", offset "{x,y}", rotated, sourceColorRect, sourceSize "{w,h}"} (format 2
@@ -37,10 +31,6 @@ public:
     void removeSpriteFrames();
     bool isSpriteFramesWithFileLoaded(const std::string& plist) const;
     std::size_t getFrameCount() const { return frames_.size(); }
-    /// The largest rectangle of `texture` that no frame of it uses, kept a few pixels off every
-    /// frame so that filtering at their edges reads none of it: room the engine may draw into
-    /// (glyphs beside the sprites they batch with). Empty when there is none.
-    PixelRect getSpareRoom(const Texture2D* texture) const;
 
 private:
     SpriteFrameCache() = default;

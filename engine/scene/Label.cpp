@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/assets/FileUtils.h"
-#include "engine/assets/SpriteFrameCache.h"
 #include "engine/base/ContentScale.h"
 #include "engine/base/Log.h"
 #include "engine/render/Font.h"
@@ -88,22 +87,6 @@ void splitCharacters(const std::string& text, std::vector<std::size_t>& ends, st
 }  // namespace
 
 Label::Label() = default;
-
-Label::~Label()
-{
-    setGlyphHost(nullptr);
-}
-
-void Label::setGlyphHost(Texture2D* atlas)
-{
-    if (atlas == glyphHost_) return;
-    if (atlas) atlas->retain();
-    GlyphPage::hold(atlas);
-    GlyphPage::letGo(glyphHost_);
-    if (glyphHost_) glyphHost_->release();
-    glyphHost_ = atlas;
-    glyphsDirty_ = true;
-}
 
 Label* Label::createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
                             const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment)
@@ -206,7 +189,7 @@ bool Label::layoutGlyphsOnce()
 {
     glyphsDirty_ = false;
     glyphs_.clear();
-    GlyphPage& atlas = GlyphPage::of(glyphHost_);
+    GlyphPage& atlas = GlyphPage::shared();
     atlas.texture();  // a lost page starts again before the generation is read
     atlasGeneration_ = atlas.generation();
     Font* font = openFont(config_.fontFilePath, config_.fontSize);
@@ -252,7 +235,7 @@ bool Label::layoutGlyphsOnce()
 void Label::draw(Renderer* renderer, const Mat4& transform)
 {
     if (text_.empty() || displayedOpacity_ == 0 || !renderer->wantsPixels()) return;
-    GlyphPage& page = GlyphPage::of(glyphHost_);
+    GlyphPage& page = GlyphPage::shared();
     Texture2D* atlas = page.texture();
     if (glyphsDirty_ || atlasGeneration_ != page.generation()) layoutGlyphs();
     if (glyphs_.empty()) return;

@@ -10,8 +10,6 @@
 
 namespace engine {
 
-class Texture2D;
-
 enum class TextHAlignment { LEFT, CENTER, RIGHT };
 enum class TextVAlignment { TOP, CENTER, BOTTOM };
 
@@ -24,9 +22,8 @@ struct TTFConfig {
 /// with the real font in every build, so layouts that depend on label sizes are the same headless.
 /// The text is drawn glyph by glyph from a glyph page that labels share (glyphs are rasterised
 /// when first needed, and only when a drawing backend needs pixels), so labels batch with each
-/// other, and with the sprites of the atlas whose spare room holds the page (setGlyphHost); the
-/// glyphs sit where the font puts them when it renders the whole line. The fonts come from the
-/// FontBackend the app set.
+/// other; the glyphs sit where the font puts them when it renders the whole line. The fonts come
+/// from the FontBackend the app set.
 class Label : public Node {
 public:
     /// nullptr (one log line naming the file) when the font cannot be opened.
@@ -35,7 +32,6 @@ public:
                                 TextVAlignment vAlignment = TextVAlignment::TOP);
     static Label* createWithTTF(const TTFConfig& config, const std::string& text,
                                 TextHAlignment hAlignment = TextHAlignment::LEFT);
-    ~Label() override;
 
     bool initWithTTF(const TTFConfig& config, const std::string& text, const Size& dimensions,
                      TextHAlignment hAlignment, TextVAlignment vAlignment);
@@ -55,10 +51,6 @@ public:
     /// Fixed box size (zero: the box fits the text).
     void setDimensions(float width, float height);
     const Size& getDimensions() const { return dimensions_; }
-    /// Draws the glyphs from the spare room of `atlas` (a sprite atlas: room no frame of it uses),
-    /// so the text batches with that atlas's sprites; the shared page of its own when null or
-    /// when the atlas has too little room.
-    void setGlyphHost(Texture2D* atlas);
 
     void draw(Renderer* renderer, const Mat4& transform) override;
 
@@ -84,7 +76,6 @@ private:
     Size textSizeInPoints_;
     std::vector<PlacedGlyph> glyphs_;
     Size boxPixels_;
-    Texture2D* glyphHost_ = nullptr;  // retained
     uint32_t atlasGeneration_ = 0;
     bool glyphsDirty_ = true;
 };

@@ -12,7 +12,6 @@
 #include "GlesFixture.h"
 #include "engine/assets/Image.h"
 #include "engine/assets/SpriteFrame.h"
-#include "engine/assets/SpriteFrameCache.h"
 #include "engine/assets/TextureCache.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
@@ -292,62 +291,6 @@ TEST_F(Gles2DrawTest, LabelDrawsTextInsideItsBox)
     drawFrame();
     EXPECT_NEAR(litIn(box), lit, tolerance);
     EXPECT_EQ(litIn(more->getBoundingBox()), moreLit);
-}
-
-// Text hosted by a file atlas draws from the room no frame of it uses: the sprite and the text
-// after it in one call, after the colour fill's, from the first frame (the glyphs go up right
-// after the file's pixels), and again once a new backend reads the file.
-TEST_F(Gles2DrawTest, TextDrawsInTheCallOfTheAtlasHostingItsGlyphs)
-{
-    constexpr int kW = 128, kH = 64;
-    std::vector<uint8_t> rgba(static_cast<std::size_t>(kW) * kH * 4, 0);
-    for (int y = 0; y < kH; ++y) {
-        for (int x = 0; x < 32; ++x) {
-            uint8_t* p = &rgba[(static_cast<std::size_t>(y) * kW + x) * 4];
-            p[0] = 255;
-            p[3] = 200;  // see-through: the sprite stays blended
-        }
-    }
-    const std::string file = scratchDir() + "sprites.png";
-    ASSERT_TRUE(Image::savePNG(file, kW, kH, rgba.data()));
-    Texture2D* atlas = TextureCache::getInstance()->addImage(file);
-    ASSERT_NE(atlas, nullptr);
-    SpriteFrame* red = SpriteFrame::create(atlas, Rect(0, 0, 32, 64), false, Vec2::ZERO, Size(32, 64));
-    SpriteFrameCache::getInstance()->addSpriteFrame(red, "red");
-
-    const Color4B earth(129, 67, 0, 255);
-    scene()->addChild(LayerColor::create(earth, 320, 40));
-    Sprite* sprite = Sprite::createWithSpriteFrame(red);
-    sprite->setPosition(60, 200);
-    scene()->addChild(sprite);
-    Label* label = Label::createWithTTF("Rolvena 123", kFont, 24);
-    ASSERT_NE(label, nullptr);
-    label->setGlyphHost(atlas);
-    label->setPosition(200, 300);
-    scene()->addChild(label);
-    const Rect box = label->getBoundingBox();
-    const auto lit = [this, &box] {
-        int n = 0;
-        for (int y = static_cast<int>(box.getMinY()); y < static_cast<int>(box.getMaxY()); ++y) {
-            for (int x = static_cast<int>(box.getMinX()); x < static_cast<int>(box.getMaxX()); ++x) {
-                n += pixel(x, y).r > 128 ? 1 : 0;
-            }
-        }
-        return n;
-    };
-    for (const char* when : {"first frame", "second frame", "new backend"}) {
-        SCOPED_TRACE(when);
-        if (std::string(when) == "new backend") replaceBackend();
-        drawFrame();
-        EXPECT_EQ(backend().getDrawCallsLastFrame(), 2);
-        EXPECT_EQ(countOff(Rect(0, 0, 320, 40), earth, 0), 0) << "the fill's own colour, exactly";
-        EXPECT_GT(lit(), 50) << "glyphs inside the label's box";
-        EXPECT_EQ(countLitAround(box), 0);
-        const Color4B r = pixel(60, 200);
-        EXPECT_TRUE(r.r > 150 && r.g < 10 && r.b < 10) << int(r.r) << "," << int(r.g) << "," << int(r.b);
-    }
-    SpriteFrameCache::getInstance()->removeSpriteFrameByName("red");
-    TextureCache::getInstance()->removeTexture(atlas);
 }
 
 TEST_F(Gles2DrawTest, CustomCommandDrawsWithItsNodeTransformAndStateIsRestored)

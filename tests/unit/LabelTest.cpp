@@ -2,14 +2,11 @@
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "engine/assets/SpriteFrame.h"
-#include "engine/assets/SpriteFrameCache.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/render/Renderer.h"
@@ -222,71 +219,4 @@ TEST_F(LabelTest, GlyphsFromTheSharedAtlasMakeTheLineSdlTtfRenders)
     for (std::size_t q = 1; q < 4; ++q) EXPECT_EQ(drawing.getVertices()[q * 4].u, drawing.getVertices()[0].u);
     TTF_CloseFont(font);
     TTF_Quit();
-}
-
-// A label given a sprite atlas draws its glyphs from the room no frame uses, written into the
-// atlas's GPU copy as regions (the file's pixels are not held); when that copy is lost they are
-// written again. An atlas without room leaves the label
-// on the shared page.
-TEST_F(LabelTest, GlyphsGoInTheSpareRoomOfTheAtlasTheyAreHostedBy)
-{
-    const auto blank = [] { return Texture2D::Pixels{256, 128, std::vector<uint8_t>(256 * 128 * 4, 0), {}}; };
-    Texture2D* host = Texture2D::createDeferred(256, 128, blank, "sprites");
-    Texture2D* full = Texture2D::createDeferred(256, 128, blank, "full");
-    SpriteFrameCache* frames = SpriteFrameCache::getInstance();
-    frames->addSpriteFrame(SpriteFrame::create(host, Rect(0, 0, 64, 128), false, Vec2::ZERO, Size(64, 128)), "left");
-    frames->addSpriteFrame(SpriteFrame::create(full, Rect(0, 0, 256, 128), false, Vec2::ZERO, Size(256, 128)), "all");
-    constexpr int kRoomLeft = 72;  // the frame's 64 pixels and its margin, to whole cells
-
-    PixelBackend backend;
-    Renderer drawing;
-    drawing.setBackend(&backend);
-    Label* label = Label::createWithTTF("42m", testFont(), 20.0f);
-    ASSERT_NE(label, nullptr);
-    label->setGlyphHost(host);
-    label->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
-    const auto draw = [&] {
-        drawing.beginFrame(Size(320, 480));
-        label->visit(&drawing, Mat4::identity());
-        drawing.endFrame();
-    };
-    const auto expectInRoom = [&] {
-        ASSERT_EQ(drawing.getBatchCount(), 1u);
-        ASSERT_EQ(drawing.getDrawItems()[0].texture, host);
-        ASSERT_EQ(drawing.getQuadCount(), 3u);
-        for (const Vertex& v : drawing.getVertices()) EXPECT_GE(v.u * 256.0f, kRoomLeft);
-        const auto& regions = host->getPendingRegions();
-        ASSERT_EQ(regions.size(), 3u) << "three glyphs";
-        for (const Texture2D::Region& r : regions) EXPECT_GE(r.x, kRoomLeft);
-        EXPECT_TRUE(host->getPixels().empty()) << "nothing decoded for the glyphs";
-    };
-    draw();
-    expectInRoom();
-    host->regionsUploaded();  // as a backend does
-    draw();
-    EXPECT_TRUE(host->getPendingRegions().empty()) << "glyphs are written once";
-
-    host->forgetGpuCopy();
-    draw();
-    expectInRoom();
-
-    label->setGlyphHost(full);
-    draw();
-    ASSERT_EQ(drawing.getBatchCount(), 1u);
-    EXPECT_NE(drawing.getDrawItems()[0].texture, full) << "no room: the shared page";
-    EXPECT_TRUE(full->getPendingRegions().empty());
-
-    // The host's page went with its last label; a new one first clears what the old one left.
-    const std::size_t left = host->getPendingRegions().size();
-    ASSERT_GT(left, 0u);
-    label->setGlyphHost(host);
-    draw();
-    const auto& regions = host->getPendingRegions();
-    ASSERT_GT(regions.size(), left);
-    EXPECT_EQ(regions[left].x, kRoomLeft);
-    EXPECT_EQ(regions[left].width, 256 - kRoomLeft);
-    EXPECT_EQ(regions[left].height, 128);
-    EXPECT_TRUE(std::all_of(regions[left].rgba.begin(), regions[left].rgba.end(), [](uint8_t c) { return c == 0; }));
-    frames->removeSpriteFrameByName("left");
-    frames->removeSpriteFrameByName("all");
 }

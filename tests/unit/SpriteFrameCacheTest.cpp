@@ -277,44 +277,4 @@ TEST_F(SpriteFrameCacheTest, PackagedAtlasesLoadAndTheirFramesCoverTheirPictures
     RecordProperty("rotated_frames", static_cast<int>(rotated));
 }
 
-// Room that no frame of a texture uses, on 8-pixel cells at least 2 pixels off every frame:
-// the engine writes glyphs there, so a frame's filtered edge must never reach it.
-TEST_F(SpriteFrameCacheTest, SpareRoomIsTheLargestRectangleNoFrameUses)
-{
-    struct Case {
-        const char* name;
-        std::vector<std::pair<Rect, bool>> frames;  // rect in pixels, rotated
-        engine::PixelRect room;
-    };
-    const Case cases[] = {
-        {"no frames: all of it", {}, {0, 0, 128, 64}},
-        {"a frame down the left", {{Rect(0, 0, 40, 64), false}}, {48, 0, 80, 64}},
-        {"its edge 2 pixels short of a cell", {{Rect(0, 0, 38, 64), false}}, {40, 0, 88, 64}},
-        {"rotated: its height lies across", {{Rect(0, 0, 64, 40), true}}, {48, 0, 80, 64}},
-        {"frames at both ends", {{Rect(0, 0, 30, 64), false}, {Rect(100, 0, 28, 10), false}}, {32, 16, 96, 48}},
-        {"all used", {{Rect(0, 0, 128, 64), false}}, {0, 0, 0, 0}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        frames->removeSpriteFrames();
-        const engine::RefPtr<engine::Texture2D> atlas(
-            engine::Texture2D::createWithPremultipliedPixels(128, 64, std::vector<uint8_t>(128 * 64 * 4, 0), "atlas"));
-        const engine::RefPtr<engine::Texture2D> other(
-            engine::Texture2D::createWithPremultipliedPixels(128, 64, std::vector<uint8_t>(128 * 64 * 4, 0), "other"));
-        frames->addSpriteFrame(SpriteFrame::create(other.get(), Rect(0, 0, 128, 64), false, Vec2::ZERO, Size(128, 64)),
-                               "another texture's frame");
-        int n = 0;
-        for (const auto& [rect, rotated] : c.frames) {
-            const Size size = rotated ? Size(rect.size.height, rect.size.width) : rect.size;
-            frames->addSpriteFrame(SpriteFrame::create(atlas.get(), rect, rotated, Vec2::ZERO, size),
-                                   "frame " + std::to_string(n++));
-        }
-        const engine::PixelRect room = frames->getSpareRoom(atlas.get());
-        EXPECT_EQ(room.x, c.room.x);
-        EXPECT_EQ(room.y, c.room.y);
-        EXPECT_EQ(room.width, c.room.width);
-        EXPECT_EQ(room.height, c.room.height);
-    }
-}
-
 }  // namespace

@@ -391,7 +391,7 @@ uint32_t Gles2RenderBackend::uploadTexture(const Texture2D& texture)
     copy.bytes = bytes;
     copy.lastDrawn = frameNumber_;
     target.pixelsUploaded();
-    // Regions written while the pixels were still in the file (glyphs in an atlas's spare room).
+    // Regions written before the pixels were decoded go over them.
     if (!texture.getPendingRegions().empty()) uploadRegions(target, copy.handle);
     return copy.handle;
 }
