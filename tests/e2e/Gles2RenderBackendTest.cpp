@@ -383,12 +383,13 @@ TEST_F(Gles2DrawTest, SpritesOfOneAtlasDrawInOneCall)
     EXPECT_EQ(backend().getVerticesLastFrame(), 2000);
     EXPECT_TRUE(near(pixel(100, 100), kWhite));
 
-    // Interleaving another texture: every change of texture is a draw call, in painter's order.
+    // Interleaving another texture on sprites side by side: none touches another, so each texture's
+    // sprites join into one call.
     for (std::size_t i = 0; i < scene()->getChildrenCount(); i += 2) {
         static_cast<Sprite*>(scene()->getChildren()[i])->setSpriteFrame(SpriteFrame::createWithTexture(other.get()));
     }
     drawFrame();
-    EXPECT_EQ(backend().getDrawCallsLastFrame(), 500);
+    EXPECT_EQ(backend().getDrawCallsLastFrame(), 2);
     EXPECT_TRUE(near(pixel(8, 8), kRed));
     EXPECT_TRUE(near(pixel(24, 8), kWhite));
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "RenderPassFixture.h"
@@ -13,10 +14,11 @@ namespace {
 
 class BatchingTest : public RenderPassFixture {};
 
-// Overlapping quads in a row, each a step further right and up, of the given kinds: 'p' the
-// pattern, 'o' another texture, 'c' a colour fill, 'a' the pattern added, '-' a quad left out (as
-// the cut to the screen leaves one), '|' a custom command.
-DrawList listOf(const std::string& kinds, const Texture2D* pattern, const Texture2D* other)
+// 60 x 40 quads in a row, each `step` further right and up (overlapping at the default step, apart
+// from 62 on), of the given kinds: 'p' the pattern, 'o' another texture, 'c' a colour fill, 'a' the
+// pattern added, '-' a quad left out (as the cut to the screen leaves one), '|' a custom command.
+constexpr float kApart = 62.0f;
+DrawList listOf(const std::string& kinds, const Texture2D* pattern, const Texture2D* other, float step = 15.0f)
 {
     DrawList list;
     const std::array<float, 8> uv{0, 1, 1, 1, 0, 0, 1, 0};
@@ -31,7 +33,7 @@ DrawList listOf(const std::string& kinds, const Texture2D* pattern, const Textur
             continue;
         }
         const Quad quad = boxQuad(at, at, at + 60.0f, at + 40.0f, Color4B(200, 120, 40, 200), uv);
-        at += 15.0f;
+        at += step;
         const Texture2D* texture = kind == 'o' ? other : kind == 'c' ? nullptr : pattern;
         RenderPassFixture::record(list, quad, texture,
                                   kind == 'a' ? BlendFunc::ADDITIVE : BlendFunc::ALPHA_PREMULTIPLIED);
@@ -45,16 +47,31 @@ TEST_F(BatchingTest, ItemsThatFollowEachOtherAndDrawAlikeBecomeOne)
     Texture2D* other = Texture2D::createWithPixels(2, 2, std::vector<uint8_t>(16, 255), "other");
     struct Case {
         const char* kinds;
+        float step;
         std::vector<uint32_t> quadsPerItem;  // 0: a command
     };
     const Case cases[] = {
-        {"pppp", {4}},        {"ppoop", {2, 2, 1}}, {"pop", {1, 1, 1}}, {"p-p", {2}},
-        {"p-o-p", {1, 1, 1}}, {"--", {}},           {"pcp", {1, 1, 1}}, {"ccpp", {2, 2}},
-        {"papp", {1, 1, 2}},  {"pp|pp", {2, 0, 2}}, {"|-|", {0, 0}},
+        {"pppp", 15, {4}},
+        {"ppoop", 15, {2, 2, 1}},
+        {"pop", 15, {1, 1, 1}},
+        {"p-p", 15, {2}},
+        {"p-o-p", 15, {1, 1, 1}},
+        {"--", 15, {}},
+        {"pcp", 15, {1, 1, 1}},
+        {"ccpp", 15, {2, 2}},
+        {"papp", 15, {1, 1, 2}},
+        {"pp|pp", 15, {2, 0, 2}},
+        {"|-|", 15, {0, 0}},
+        // Apart, an item joins the batch before last past one that it does not touch.
+        {"pop", kApart, {2, 1}},
+        {"popo", kApart, {2, 2}},
+        {"ppoop", kApart, {3, 2}},
+        {"pcpa", kApart, {2, 1, 1}},
+        {"p|p", kApart, {1, 0, 1}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.kinds);
-        DrawList list = listOf(c.kinds, pattern_, other);
+        SCOPED_TRACE(std::string(c.kinds) + " at a step of " + std::to_string(c.step));
+        DrawList list = listOf(c.kinds, pattern_, other, c.step);
         batch(list);
         ASSERT_EQ(list.items.size(), c.quadsPerItem.size());
         uint32_t next = 0;
@@ -77,9 +94,12 @@ TEST_F(BatchingTest, ThePictureStaysThatOfTheItemsInTheirOrder)
     Texture2D* other = Texture2D::createWithPixels(
         2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128}, "other");
     ReferencePicture::Texels otherTexels{2, 2, other->getPixels()};
-    for (const char* kinds : {"ppoop", "p-o-p", "cpcp", "papa", "oooo-p"}) {
+    const std::pair<const char*, float> cases[] = {
+        {"ppoop", 15}, {"p-o-p", 15}, {"cpcp", 15}, {"papa", 15}, {"oooo-p", 15}, {"popo", kApart}, {"pcpc", kApart},
+    };
+    for (const auto& [kinds, step] : cases) {
         SCOPED_TRACE(kinds);
-        DrawList list = listOf(kinds, pattern_, other);
+        DrawList list = listOf(kinds, pattern_, other, step);
         const DrawList before = list;
         batch(list);
         const auto texels = [&](const Texture2D& t) { return &t == other ? &otherTexels : &texels_; };

@@ -98,7 +98,7 @@ TEST_F(RendererTest, BatchesBreakOnTextureBlendAndCustomCommands)
              for (int i = 0; i < 10; ++i) root->addChild(spriteOf(i % 2 ? b : a));
          },
          10},
-        {"alternating textures side by side: nothing moves past anything",
+        {"alternating textures side by side: each texture's sprites join",
          [](Node* root, Texture2D* a, Texture2D* b) {
              for (int i = 0; i < 10; ++i) {
                  Sprite* sprite = spriteOf(i % 2 ? b : a);
@@ -106,7 +106,7 @@ TEST_F(RendererTest, BatchesBreakOnTextureBlendAndCustomCommands)
                  root->addChild(sprite);
              }
          },
-         10},
+         2},
         {"a sprite off the screen between two of another texture",
          [](Node* root, Texture2D* a, Texture2D* b) {
              root->addChild(spriteOf(a));
