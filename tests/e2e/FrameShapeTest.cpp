@@ -2,11 +2,9 @@
 // the black the picture is cleared to shows through) and every text and button lies inside it.
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -14,17 +12,14 @@
 
 #include "Game/GameScene.h"
 #include "GameApp.h"
+#include "OffscreenWindow.h"
 #include "Screens/ClearLayer.h"
 #include "Screens/TitleLayer.h"
-#include "Utils/GameViewHelper.h"
-#include "Utils/SoundManager.h"
-#include "engine/assets/FileUtils.h"
 #include "engine/core/Director.h"
 #include "engine/platform/backends/sdl/SdlGLView.h"
 #include "engine/render/backends/gles2/Gles2RenderBackend.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/MenuItem.h"
-#include "engine/storage/UserDefault.h"
 
 using namespace engine;
 
@@ -51,40 +46,11 @@ class FrameShapeTest : public ::testing::TestWithParam<Shape> {
 protected:
     void SetUp() override
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        const Shape shape = GetParam();
-        view_ = SdlGLView::create("shapes", Size(kWidth, static_cast<float>(shape.height)), false);
-        ASSERT_NE(view_, nullptr) << "no offscreen GL ES 2 window";
-        view_->retain();
-        Director* director = Director::getInstance();
-        director->reset();
-        director->setOpenGLView(view_);
-        backend_ = std::make_unique<Gles2RenderBackend>(view_);
-        director->setRenderBackend(backend_.get());
-        const std::filesystem::path dir = std::filesystem::temp_directory_path() / "rolvena-e2e" /
-                                          (std::string("shapes-") + shape.name + "." + std::to_string(getpid()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        FileUtils::getInstance()->setDefaultResourceRootPath(ROLVENA_RESOURCES_DIR);
-        FileUtils::getInstance()->setWritablePath(dir.string() + "/");
-        UserDefault::destroyInstance();
-        SoundManager::destroyInstance();
-        GameViewHelper::resetCache();
-        ASSERT_TRUE(app_.applicationDidFinishLaunching());
+        ASSERT_TRUE(window_.open(Size(kWidth, static_cast<float>(GetParam().height))));
+        ASSERT_TRUE(window_.launch(app_));
     }
 
-    void TearDown() override
-    {
-        Director* director = Director::getInstance();
-        director->reset();
-        director->setRenderBackend(nullptr);
-        backend_.reset();
-        director->setOpenGLView(nullptr);
-        if (view_) view_->release();
-        UserDefault::destroyInstance();
-        SoundManager::destroyInstance();
-        GameViewHelper::resetCache();
-    }
+    void TearDown() override { window_.close(); }
 
     static void frames(int count)
     {
@@ -96,7 +62,8 @@ protected:
     {
         const int height = GetParam().height;
         std::vector<unsigned char> rgba(static_cast<std::size_t>(kWidth * height * 4));
-        view_->runBeforeNextSwap([&] { glReadPixels(0, 0, kWidth, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data()); });
+        window_.view()->runBeforeNextSwap(
+            [&] { glReadPixels(0, 0, kWidth, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data()); });
         Director::getInstance()->mainLoop(true);
         int uncovered = 0;
         for (std::size_t i = 0; i < rgba.size(); i += 4) {
@@ -170,7 +137,8 @@ protected:
         hideAllBut(Director::getInstance()->getRunningScene(), target, hidden);
         const int height = GetParam().height;
         std::vector<unsigned char> rgba(static_cast<std::size_t>(kWidth * height * 4));
-        view_->runBeforeNextSwap([&] { glReadPixels(0, 0, kWidth, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data()); });
+        window_.view()->runBeforeNextSwap(
+            [&] { glReadPixels(0, 0, kWidth, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data()); });
         Director::getInstance()->mainLoop(true);
         for (Node* node : hidden) node->setVisible(true);
         Ink ink{kWidth, height, -1, -1};
@@ -202,8 +170,7 @@ protected:
 
     GameScene* play() const { return dynamic_cast<GameScene*>(Director::getInstance()->getRunningScene()); }
 
-    SdlGLView* view_ = nullptr;  // retained
-    std::unique_ptr<Gles2RenderBackend> backend_;
+    OffscreenWindow window_;
     GameApp app_;
 };
 
@@ -225,11 +192,11 @@ TEST_P(FrameShapeTest, EveryScreenCoversThePictureAndKeepsItsTextsAndButtonsInsi
     expectScreen("tap-to-start");
 
     const Size win = director->getWinSize();
-    view_->queueTouch(GLView::TouchPhase::Began, 0, Vec2(win.width / 2, win.height / 2));
-    view_->queueTouch(GLView::TouchPhase::Ended, 0, Vec2(win.width / 2, win.height / 2));
+    window_.view()->queueTouch(GLView::TouchPhase::Began, 0, Vec2(win.width / 2, win.height / 2));
+    window_.view()->queueTouch(GLView::TouchPhase::Ended, 0, Vec2(win.width / 2, win.height / 2));
     frames(2);
     ASSERT_TRUE(play()->getIsGameStart());
-    view_->queueTouch(GLView::TouchPhase::Began, 0, Vec2(win.width / 2, win.height / 2));
+    window_.view()->queueTouch(GLView::TouchPhase::Began, 0, Vec2(win.width / 2, win.height / 2));
     frames(40);
     expectScreen("ride");
 
@@ -262,7 +229,8 @@ TEST_P(FrameShapeTest, TitleGroundIsEarthDownToTheBottom)
     }
     const int height = GetParam().height;
     std::vector<unsigned char> rgba(static_cast<std::size_t>(kWidth * height * 4));
-    view_->runBeforeNextSwap([&] { glReadPixels(0, 0, kWidth, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data()); });
+    window_.view()->runBeforeNextSwap(
+        [&] { glReadPixels(0, 0, kWidth, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data()); });
     Director::getInstance()->mainLoop(true);
     for (Node* node : hidden) node->setVisible(true);
 

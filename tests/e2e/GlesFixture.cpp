@@ -1,16 +1,12 @@
 #include "GlesFixture.h"
 
 #include <GLES2/gl2.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 
-#include "engine/assets/FileUtils.h"
 #include "engine/core/Director.h"
 #include "engine/platform/backends/sdl/SdlGLView.h"
 #include "engine/render/Texture2D.h"
-#include "engine/render/backends/gles2/Gles2RenderBackend.h"
 #include "engine/scene/Scene.h"
 
 using namespace engine;
@@ -23,57 +19,23 @@ bool near(const Color4B& a, const Color4B& b, int tolerance)
 
 void GlesFixture::SetUp()
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    view_ = SdlGLView::create("e2e", Size(kWidth, kHeight), false);
-    ASSERT_NE(view_, nullptr) << "no offscreen GL ES 2 window";
-    view_->retain();
+    ASSERT_TRUE(window_.open(Size(kWidth, kHeight)));
     Director* director = Director::getInstance();
-    director->reset();
-    director->setOpenGLView(view_);
     director->setContentScaleFactor(1.0f);
-    view_->setDesignResolutionSize(kWidth, kHeight, ResolutionPolicy::FIXED_WIDTH);
-    backend_ = std::make_unique<Gles2RenderBackend>(view_);
-    director->setRenderBackend(backend_.get());
-
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name) {
-        if (c == '/') c = '_';
-    }
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / "rolvena-e2e" / (name + "." + std::to_string(getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    scratchDir_ = dir.string() + "/";
-    FileUtils::getInstance()->setWritablePath(scratchDir_);
-
+    view()->setDesignResolutionSize(kWidth, kHeight, ResolutionPolicy::FIXED_WIDTH);
     scene_ = Scene::create();
     director->runWithScene(scene_);
 }
 
 void GlesFixture::TearDown()
 {
-    Director* director = Director::getInstance();
-    director->reset();
-    director->setRenderBackend(nullptr);
-    backend_.reset();
-    director->setOpenGLView(nullptr);
-    if (view_) view_->release();
-    view_ = nullptr;
-}
-
-void GlesFixture::replaceBackend()
-{
-    Director* director = Director::getInstance();
-    director->setRenderBackend(nullptr);
-    backend_ = std::make_unique<Gles2RenderBackend>(view_);
-    director->setRenderBackend(backend_.get());
+    window_.close();
 }
 
 void GlesFixture::drawFrame()
 {
-    view_->runBeforeNextSwap([this] {
-        const Size drawable = view_->getDrawableSize();
+    view()->runBeforeNextSwap([this] {
+        const Size drawable = view()->getDrawableSize();
         readWidth_ = static_cast<int>(drawable.width);
         readHeight_ = static_cast<int>(drawable.height);
         pixels_ = readPixels(0, 0, readWidth_, readHeight_);

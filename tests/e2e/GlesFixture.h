@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "OffscreenWindow.h"
 #include "engine/base/MathTypes.h"
-#include "engine/platform/backends/sdl/SdlGLView.h"
-#include "engine/render/backends/gles2/Gles2RenderBackend.h"
 
 namespace engine {
 class Scene;
@@ -39,12 +38,12 @@ protected:
     int countLitAround(const engine::Rect& rect) const;
 
     engine::Scene* scene() const { return scene_; }
-    engine::SdlGLView* view() const { return view_; }
-    engine::Gles2RenderBackend& backend() const { return *backend_; }
+    engine::SdlGLView* view() const { return window_.view(); }
+    engine::Gles2RenderBackend& backend() const { return window_.backend(); }
     /// Restarts the backend on the same context (textures must upload again).
-    void replaceBackend();
+    void replaceBackend() { window_.replaceBackend(); }
     /// Directory for files a test writes, ending with '/'.
-    const std::string& scratchDir() const { return scratchDir_; }
+    const std::string& scratchDir() const { return window_.scratchDir(); }
 
     /// RGBA pixels of one colour, rows of `width`.
     static std::vector<uint8_t> solidPixels(int width, int height, const engine::Color4B& color);
@@ -54,13 +53,11 @@ protected:
     static std::vector<uint8_t> readPixels(int x, int y, int width, int height);
 
 private:
-    engine::SdlGLView* view_ = nullptr;  // retained
-    std::unique_ptr<engine::Gles2RenderBackend> backend_;
+    OffscreenWindow window_;
     engine::Scene* scene_ = nullptr;  // the running scene
     std::vector<uint8_t> pixels_;
     int readWidth_ = 0;
     int readHeight_ = 0;
-    std::string scratchDir_;
 };
 
 /// Two colours per channel within `tolerance`.

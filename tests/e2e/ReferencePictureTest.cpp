@@ -3,12 +3,11 @@
 // renderer does to the list on the way, the picture must stay the same within rounding.
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,17 +18,15 @@
 #include "Game/GhostTrack.h"
 #include "Game/ScreenPlayer.h"
 #include "GameApp.h"
+#include "OffscreenWindow.h"
 #include "Screens/ClearLayer.h"
 #include "Screens/TitleLayer.h"
-#include "Utils/GameViewHelper.h"
-#include "Utils/SoundManager.h"
 #include "engine/assets/FileUtils.h"
 #include "engine/core/Director.h"
 #include "engine/platform/backends/sdl/SdlGLView.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/backends/gles2/Gles2RenderBackend.h"
 #include "engine/scene/Scene.h"
-#include "engine/storage/UserDefault.h"
 #include "support/ReferencePicture.h"
 
 using namespace engine;
@@ -59,41 +56,16 @@ class ReferencePictureTest : public ::testing::TestWithParam<Profile> {
 protected:
     void SetUp() override
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        view_ = SdlGLView::create("reference", Size(kWidth, kHeight), false);
-        ASSERT_NE(view_, nullptr) << "no offscreen GL ES 2 window";
-        view_->retain();
-        Director* director = Director::getInstance();
-        director->reset();
-        director->setOpenGLView(view_);
-        backend_ = GetParam() == Profile::ThisDriver
-                       ? std::make_unique<Gles2RenderBackend>(view_)
-                       : std::make_unique<Gles2RenderBackend>(view_, Gles2DriverProfile{});
-        director->setRenderBackend(backend_.get());
-        const std::filesystem::path dir =
-            std::filesystem::temp_directory_path() / "rolvena-e2e" / ("reference." + std::to_string(getpid()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        FileUtils::getInstance()->setDefaultResourceRootPath(ROLVENA_RESOURCES_DIR);
-        FileUtils::getInstance()->setWritablePath(dir.string() + "/");
-        UserDefault::destroyInstance();
-        SoundManager::destroyInstance();
-        GameViewHelper::resetCache();
+        ASSERT_TRUE(window_.open(Size(kWidth, kHeight), GetParam() == Profile::ThisDriver
+                                                            ? std::nullopt
+                                                            : std::optional<Gles2DriverProfile>(Gles2DriverProfile{})));
         GhostRider::setEnabledForLaunch(true);
-        ASSERT_TRUE(app_.applicationDidFinishLaunching());
+        ASSERT_TRUE(window_.launch(app_));
     }
 
     void TearDown() override
     {
-        Director* director = Director::getInstance();
-        director->reset();
-        director->setRenderBackend(nullptr);
-        backend_.reset();
-        director->setOpenGLView(nullptr);
-        if (view_) view_->release();
-        UserDefault::destroyInstance();
-        SoundManager::destroyInstance();
-        GameViewHelper::resetCache();
+        window_.close();
         GhostRider::setEnabledForLaunch(false);
         GhostTrack::clear();
         GameWorld::resetDevSwitches();
@@ -127,7 +99,8 @@ protected:
     {
         SCOPED_TRACE(screen);
         std::vector<uint8_t> drawn(static_cast<std::size_t>(kWidth) * kHeight * 4);
-        view_->runBeforeNextSwap([&] { glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, drawn.data()); });
+        window_.view()->runBeforeNextSwap(
+            [&] { glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, drawn.data()); });
         frame();
 
         // The same scene once more, recorded plainly.
@@ -141,7 +114,7 @@ protected:
         recorded.endFrame();
 
         Vec2 origin, scale;
-        ASSERT_TRUE(backend_->getPixelGrid(origin, scale));
+        ASSERT_TRUE(window_.backend().getPixelGrid(origin, scale));
         ReferencePicture reference(kWidth, kHeight, origin, scale);
         reference.addShader(FileUtils::getInstance()->getStringFromFile("gray.fsh"),
                             [](const Color4F& c, const Color4F& t) {
@@ -153,7 +126,7 @@ protected:
             auto known = texels.find(&texture);
             if (known != texels.end()) return &known->second;
             ReferencePicture::Texels read;
-            if (!backend_->readTexture(texture, read.width, read.height, read.rgba)) return nullptr;
+            if (!window_.backend().readTexture(texture, read.width, read.height, read.rgba)) return nullptr;
             return &texels.emplace(&texture, std::move(read)).first->second;
         });
         for (const std::string& problem : reference.problems()) ADD_FAILURE() << problem;
@@ -171,8 +144,7 @@ protected:
         return running && dynamic_cast<ClearLayer*>(running->getChildByTag(1)) != nullptr;
     }
 
-    SdlGLView* view_ = nullptr;  // retained
-    std::unique_ptr<Gles2RenderBackend> backend_;
+    OffscreenWindow window_;
     GameApp app_;
     std::unique_ptr<ScreenPlayer> player_;
     uint64_t frameNumber_ = 0;
