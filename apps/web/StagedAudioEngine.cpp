@@ -1,7 +1,5 @@
 #include "StagedAudioEngine.h"
 
-#include <emscripten/emscripten.h>
-
 #include "engine/assets/FileUtils.h"
 
 namespace {
@@ -77,10 +75,4 @@ bool StagedAudioEngine::isBackgroundMusicPlaying() const
 void StagedAudioEngine::preloadEffect(const std::string& file)
 {
     if (arrived(file)) inner_->preloadEffect(file);
-}
-
-/// The page: the files loaded behind the title are written.
-extern "C" EMSCRIPTEN_KEEPALIVE void rolvena_files_arrived()
-{
-    StagedAudioEngine::filesArrived();
 }

@@ -16,6 +16,7 @@
 #include "Screens/PauseLayer.h"
 #include "Session.h"
 #include "StagedAudioEngine.h"
+#include "StagedFiles.h"
 #include "Utils/PrivateUserDefault.h"
 #include "Utils/SoundManager.h"
 #include "WebHost.h"
@@ -169,6 +170,7 @@ std::string openSession(Page& page)
     engine::FontBackend::setInstance(std::make_unique<engine::SdlTtfFontBackend>());
     engine::FileUtils* files = engine::FileUtils::getInstance();
     files->setDefaultResourceRootPath(kResourceRoot);
+    announceFilesToCome();
     files->setWritablePath(kDataDir);
     setHostChannel(&page.host);
     if (pageHasRanking()) {

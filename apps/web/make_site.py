@@ -4,7 +4,7 @@
     make_site.py SHELL_DIR BUILT_DIR RESOURCES_DIR SITE_DIR
 
 - the Resources in two packages made by emscripten's file packager: what the launch and the title
-  read, and the rest (the music, the result's and the pause's pictures),
+  read and the title draws, and the rest (the music, the other pictures),
   which the page loads behind the title;
 - the game's code and the packages under names that carry a hash of their bytes (kept by the
   browser for good), and the loader that names them;
@@ -31,6 +31,10 @@ FILE_PACKAGER = "/usr/share/emscripten/tools/file_packager.py"
 # starts once it is in; a phone plays no sound before the first touch anyway): behind the title.
 REST = ("sounds/BGM_Title.mp3", "sounds/BGM_InGame.mp3", "sounds/BGM_Result.mp3", "images/ending_gameimage_new.plist",
         "images/ending_gameimage_new.png", "images/loading/", "particle/")
+# The only pictures the title draws. The launch reads every atlas's plist, but the engine takes the
+# size of a picture still to come from its atlas and reads it when it is first drawn; and the page
+# holds every press until the rest is in: the help, the ride's and its prompt's pictures go behind.
+TITLE_PICTURES = ("images/title_gameimage.png", "images/title_btn_moreapps.png")
 HASHED = re.compile(r"\.[0-9a-f]{12}\.[a-z0-9]+$")
 KEEP_RATIO = 0.9  # a compressed copy is written when it is at most this share of the file
 
@@ -41,7 +45,9 @@ def package_files(resources):
         if not path.is_file() or path.suffix == ".md":
             continue
         name = path.relative_to(resources).as_posix()
-        (rest if any(name == r or (r.endswith("/") and name.startswith(r)) for r in REST) else title).append(name)
+        later = any(name == r or (r.endswith("/") and name.startswith(r)) for r in REST)
+        later = later or (path.suffix == ".png" and name not in TITLE_PICTURES)
+        (rest if later else title).append(name)
     return title, rest
 
 
@@ -91,6 +97,7 @@ def main():
             packages[key] = {"data": hashed_copy(data, site, key, ".data"), "dataBytes": data.stat().st_size,
                              "loader": hashed_copy(script, site, key + "-files", ".js"),
                              "loaderBytes": script.stat().st_size}
+        packages["rest"]["files"] = [f"/res/{name}" for name in rest_names]  # the game knows them as to come
     files = {
         "code": hashed_copy(built / "rolvena.js", site, "rolvena", ".js"),
         "codeBytes": (built / "rolvena.js").stat().st_size,

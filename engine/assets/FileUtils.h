@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/base/Value.h"
@@ -31,6 +33,12 @@ public:
     ValueMap getValueMapFromFile(const std::string& filename) const;
     ValueVector getValueVectorFromFile(const std::string& filename) const;
 
+    /// Files that are not there yet but come while the game runs (a page that loads its files in
+    /// stages), by full path; none by default. An atlas whose picture is to come takes the
+    /// picture's size from its own metadata, and reads the picture when it is first drawn.
+    void setFilesToCome(std::set<std::string> fullPaths) { toCome_ = std::move(fullPaths); }
+    bool isFileToCome(const std::string& fullPath) const { return toCome_.count(fullPath) != 0; }
+
     /// Ends with '/'; created on first use.
     std::string getWritablePath() const;
     void setWritablePath(const std::string& path);
@@ -40,6 +48,7 @@ private:
     std::string root_;
     std::vector<std::string> searchPaths_;
     std::string writablePath_;
+    std::set<std::string> toCome_;
 };
 
 }  // namespace engine

@@ -134,13 +134,33 @@ std::string withPngExtension(const std::string& plist)
     return (hasExtension ? plist.substr(0, dot) : plist) + ".png";
 }
 
+/// A texture still to come beside the plist, at the size the metadata gives ({w,h} in pixels).
+Texture2D* loadTextureToCome(const std::string& plist, const std::string& path, const std::string& name,
+                             bool premultiplied, const ValueMap& meta)
+{
+    const Value* given = find(meta, "size");
+    const auto size =
+        given && given->getType() == Value::Type::String ? parseSizeString(given->asString()) : std::optional<Size>();
+    const int width = size ? static_cast<int>(size->width) : 0;
+    const int height = size ? static_cast<int>(size->height) : 0;
+    if (width <= 0 || height <= 0 || static_cast<float>(width) != size->width ||
+        static_cast<float>(height) != size->height) {
+        log(LogPriority::Error, kLogTag, "atlas %s: texture %s is still to come and the atlas gives no size for it",
+            plist.c_str(), name.c_str());
+        return nullptr;
+    }
+    return TextureCache::getInstance()->addImageToCome(path, name, width, height, premultiplied);
+}
+
 /// The atlas's texture: next to the plist first, then through the search paths; cached by its name.
 Texture2D* loadAtlasTexture(const std::string& plist, const std::string& fullPath, const std::string& name,
-                            bool premultiplied)
+                            bool premultiplied, const ValueMap& meta)
 {
     FileUtils* files = FileUtils::getInstance();
-    std::string path = folderOf(fullPath) + name;
+    const std::string beside = folderOf(fullPath) + name;
+    std::string path = beside;
     if (!files->isFileExist(path)) path = files->fullPathForFilename(name);
+    if (path.empty() && files->isFileToCome(beside)) return loadTextureToCome(plist, beside, name, premultiplied, meta);
     if (path.empty()) {
         log(LogPriority::Error, kLogTag, "atlas %s: texture %s not found", plist.c_str(), name.c_str());
         return nullptr;
@@ -206,7 +226,7 @@ bool SpriteFrameCache::addFramesFromAtlas(const std::string& plist, const std::s
         const std::string name = named && !named->asString().empty() ? named->asString() : withPngExtension(plist);
         // Packed with premultiplied colours: nothing left to do at load.
         const Value* premultiplied = find(meta, "premultiplyAlpha");
-        texture = loadAtlasTexture(plist, fullPath, name, premultiplied && premultiplied->asBool());
+        texture = loadAtlasTexture(plist, fullPath, name, premultiplied && premultiplied->asBool(), meta);
     }
     if (!texture) return false;
 

@@ -1,5 +1,8 @@
 #include "engine/assets/TextureCache.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "engine/assets/FileUtils.h"
 #include "engine/assets/Image.h"
 #include "engine/base/Log.h"
@@ -10,10 +13,22 @@ namespace engine {
 namespace {
 constexpr const char* kLogTag = "assets";
 
-/// Decodes the file on whichever thread asks; logs and gives nothing when it cannot.
-Texture2D::PixelSource decoder(const std::string& path, bool premultiplied)
+bool isRegularFile(const std::string& path)
 {
-    return [path, premultiplied] {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
+/// Decodes the file on whichever thread asks; logs and gives nothing when it cannot. A file `toCome`
+/// that is not there yet gives nothing, quietly, until it is.
+Texture2D::PixelSource decoder(const std::string& path, bool premultiplied, bool toCome = false)
+{
+    return [path, premultiplied, toCome] {
+        if (toCome && !isRegularFile(path)) {
+            Texture2D::Pixels later;
+            later.notYet = true;
+            return later;
+        }
         Image image;
         if (!image.loadFromFile(path)) return Texture2D::Pixels{};
         if (!premultiplied) image.premultiply();
@@ -51,6 +66,17 @@ Texture2D* TextureCache::addImageWithKey(const std::string& filename, const std:
     int height = 0;
     if (!Image::readSize(path, width, height)) return nullptr;
     Texture2D* texture = Texture2D::createDeferred(width, height, decoder(path, premultiplied), key);
+    if (texture == nullptr) return nullptr;
+    texture->retain();
+    textures_[key] = texture;
+    return texture;
+}
+
+Texture2D* TextureCache::addImageToCome(const std::string& fullPath, const std::string& key, int width, int height,
+                                        bool premultiplied)
+{
+    if (Texture2D* cached = getTextureForKey(key)) return cached;
+    Texture2D* texture = Texture2D::createDeferred(width, height, decoder(fullPath, premultiplied, true), key);
     if (texture == nullptr) return nullptr;
     texture->retain();
     textures_[key] = texture;

@@ -19,6 +19,10 @@ public:
     /// Atlases use it: the texture next to "loading/x.plist" is cached as the name the plist gives.
     /// `premultiplied`: the file's colours are already multiplied by their alpha.
     Texture2D* addImageWithKey(const std::string& filename, const std::string& key, bool premultiplied = false);
+    /// A texture of the size given whose file is still to come (FileUtils::setFilesToCome): it
+    /// draws nothing until the file is there, then reads it as addImage would.
+    Texture2D* addImageToCome(const std::string& fullPath, const std::string& key, int width, int height,
+                              bool premultiplied = false);
     Texture2D* getTextureForKey(const std::string& key) const;
     void removeTextureForKey(const std::string& key);
     void removeTexture(Texture2D* texture);

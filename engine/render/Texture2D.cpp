@@ -124,11 +124,12 @@ const std::vector<uint8_t>& Texture2D::loadPixels() const
     if (!pixels_.empty() || !source_ || undecodable_) return pixels_;
     Pixels decoded = pending_.valid() ? pending_.get() : decodeWithOpacity(source_);
     pending_ = {};
+    if (decoded.notYet) return pixels_;
     if (decoded.width != width_ || decoded.height != height_ || !sizeMatches(width_, height_, decoded.rgba, key_)) {
         // The file will not change while the game runs: one line for it, not one a frame.
         undecodable_ = true;
         if (!decoded.rgba.empty()) {
-            log(LogPriority::Error, "Texture2D", "%s: decoded %dx%d, the header said %dx%d", key_.c_str(),
+            log(LogPriority::Error, "Texture2D", "%s: decoded %dx%d where %dx%d was expected", key_.c_str(),
                 decoded.width, decoded.height, width_, height_);
         }
         return pixels_;

@@ -28,7 +28,8 @@ public:
         int width = 0;
         int height = 0;
         std::vector<uint8_t> rgba;
-        Opacity opacity;  // filled by the texture, not the source
+        Opacity opacity;      // filled by the texture, not the source
+        bool notYet = false;  // the file is still to come: no pixels now, asked again at the next draw
     };
     /// Produces the pixels again; called on a worker thread when prefetching, so it may touch
     /// nothing but its own captures and the file system.

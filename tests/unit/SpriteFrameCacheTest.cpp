@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include "AssetsTestSupport.h"
 #include "engine/assets/FileUtils.h"
+#include "engine/assets/GeometryString.h"
 #include "engine/assets/SpriteFrame.h"
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/assets/TextureCache.h"
@@ -39,6 +41,7 @@ protected:
         engine::AutoreleasePool::getInstance()->drain();
         files->setDefaultResourceRootPath(savedRoot_);
         files->setSearchPaths(savedSearchPaths_);
+        files->setFilesToCome({});
     }
 
     void useRoot(const std::string& root, const std::vector<std::string>& searchPaths)
@@ -206,6 +209,70 @@ TEST_F(SpriteFrameCacheTest, BrokenAtlasesFailWithOneLine)
     EXPECT_TRUE(frames->addSpriteFramesWithFile("fixture.plist"));
 }
 
+// A page that loads its files in stages: the atlas is read at launch, its picture comes later.
+// Until it is there the texture has the size the atlas gives and draws nothing, quietly; once it
+// is, it decodes as any other, and a picture that comes damaged or of another size says so once.
+TEST_F(SpriteFrameCacheTest, APictureStillToComeTakesItsSizeFromTheAtlasAndIsReadWhenThere)
+{
+    const std::string png = assets_test::readFile(std::string(ROLVENA_TEST_DATA_DIR) + "/atlas/fixture.png");
+    const struct {
+        const char* name;
+        const char* size;  // the metadata's, nullptr for none
+        int width;         // the texture's until the picture comes
+        bool toCome;
+        std::string arrives;   // the bytes that come
+        const char* atLaunch;  // what the one line at launch says, nullptr for none
+        const char* atDraw;    // what the one line at the first draw after it came says
+    } cases[] = {
+        {"comes whole", "{16,8}", 16, true, png, nullptr, nullptr},
+        {"comes damaged", "{16,8}", 16, true, "not a picture", nullptr, "cannot decode"},
+        {"comes at another size", "{32,8}", 32, true, png, nullptr, "decoded 16x8 where 32x8 was expected"},
+        {"no size to go by", nullptr, 0, true, png, "gives no size", nullptr},
+        {"not to come: missing", "{16,8}", 0, false, png, "late.png not found", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        frames->removeSpriteFrames();
+        TextureCache::getInstance()->removeAllTextures();
+        assets_test::TempDir dir;
+        const std::string size = c.size ? std::string("<key>size</key><string>") + c.size + "</string>" : "";
+        dir.write("late.plist",
+                  "<plist><dict><key>frames</key><dict><key>a.png</key><dict><key>frame</key>"
+                  "<string>{{0,0},{4,4}}</string></dict></dict><key>metadata</key><dict>" +
+                      size + "<key>textureFileName</key><string>late.png</string></dict></dict></plist>");
+        useRoot(dir.path.string(), {});
+        files->setFilesToCome(c.toCome ? std::set<std::string>{dir / "late.png"} : std::set<std::string>{});
+
+        const LogCapture launch;
+        const bool loaded = frames->addSpriteFramesWithFile("late.plist");
+        if (c.atLaunch) {
+            EXPECT_FALSE(loaded);
+            ASSERT_EQ(launch.entries().size(), 1u) << assets_test::joined(launch);
+            EXPECT_NE(launch.entries()[0].text.find(c.atLaunch), std::string::npos) << launch.entries()[0].text;
+            continue;
+        }
+        ASSERT_TRUE(loaded) << assets_test::joined(launch);
+        const engine::Texture2D* texture = frames->getSpriteFrameByName("a.png")->getTexture();
+        EXPECT_EQ(texture->getPixelsWide(), c.width);
+        EXPECT_TRUE(texture->loadPixels().empty());
+        EXPECT_TRUE(texture->canProvidePixels());
+        EXPECT_TRUE(launch.entries().empty()) << assets_test::joined(launch);
+
+        dir.write("late.png", c.arrives);
+        const LogCapture draw;
+        const std::size_t pixels = texture->loadPixels().size();
+        texture->loadPixels();  // a second draw says nothing more
+        if (c.atDraw) {
+            EXPECT_EQ(pixels, 0u);
+            ASSERT_EQ(draw.entries().size(), 1u) << assets_test::joined(draw);
+            EXPECT_NE(draw.entries()[0].text.find(c.atDraw), std::string::npos) << draw.entries()[0].text;
+        } else {
+            EXPECT_EQ(pixels, 16u * 8u * 4u);
+            EXPECT_TRUE(draw.entries().empty()) << assets_test::joined(draw);
+        }
+    }
+}
+
 TEST_F(SpriteFrameCacheTest, UndrawableFramesAreSkippedTogetherInOneLine)
 {
     const LogCapture log;
@@ -267,6 +334,13 @@ TEST_F(SpriteFrameCacheTest, PackagedAtlasesLoadAndTheirFramesCoverTheirPictures
         const engine::ValueMap root = files->getValueMapFromFile(atlas);
         ASSERT_FALSE(root.empty()) << atlas;
         EXPECT_EQ(frames->getFrameCount(), root.at("frames").asValueMap().size()) << atlas;
+        // The page takes a picture's size from here while the picture is still on its way.
+        const auto& meta = root.at("metadata").asValueMap();
+        const engine::Texture2D* texture =
+            frames->getSpriteFrameByName(root.at("frames").asValueMap().begin()->first)->getTexture();
+        EXPECT_EQ(engine::parseSizeString(meta.at("size").asString()),
+                  Size(static_cast<float>(texture->getPixelsWide()), static_cast<float>(texture->getPixelsHigh())))
+            << atlas;
         for (const auto& entry : root.at("frames").asValueMap()) {
             const SpriteFrame* frame = frames->getSpriteFrameByName(entry.first);
             ASSERT_NE(frame, nullptr) << atlas << " " << entry.first;

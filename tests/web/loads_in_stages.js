@@ -1,8 +1,10 @@
 // A phone on a slow network: the loading screen is the page's first (and largest) contentful paint,
-// before the program has arrived; the title is drawn while the ride's files are still on the way;
-// START then waits for them with the same bar, and rides once they are in. A file the server
-// refuses is named on the screen with a way to try again.
+// before the program has arrived; the title is drawn while the ride's files (its pictures among
+// them) are still on the way; START then waits for them with the same bar, and rides with their
+// pictures once they are in. A file the server refuses is named on the screen with a way to try again.
 "use strict";
+const fs = require("fs");
+const path = require("path");
 const { kPhone, site, serve, launch, phonePage, waitForLine, waitForFrames, tap, cssPoint, check } = require("./lib");
 
 const kStart = [85, 144];  // design points, portrait 320 x 480
@@ -10,6 +12,13 @@ const kPlay = [160, 80];
 const scene = (name) => new RegExp("running scene " + name);
 // A slow phone network (bytes per second, ms): a few seconds for the title's files.
 const kNetwork = { offline: false, latency: 150, downloadThroughput: 2000000, uploadThroughput: 200000 };
+
+/// An atlas's picture size as its plist gives it ("2044x1978"): what the page's WebGL upload of it says.
+function atlasSize(name) {
+  const plist = fs.readFileSync(path.join(__dirname, "..", "..", "Resources", "images", name + ".plist"), "utf8");
+  const [, width, height] = /<key>size<\/key>\s*<string>\{(\d+),(\d+)\}<\/string>/.exec(plist);
+  return `${width}x${height}`;
+}
 
 /// A gate that a file's answer waits on until opened; `asked` resolves when the file is requested.
 function gate() {
@@ -58,6 +67,15 @@ async function titleBeforeTheRest(browser) {
     },
   });
   const page = await phonePage(browser, { ...kPhone, width: 320, height: 480 });
+  // The sizes of the textures the game uploads, in order: which pictures it has drawn so far.
+  await page.evaluateOnNewDocument(() => {
+    window.uploads = [];
+    const upload = WebGLRenderingContext.prototype.texImage2D;
+    WebGLRenderingContext.prototype.texImage2D = function (...args) {
+      if (args.length === 9) window.uploads.push(`${args[3]}x${args[4]}`);
+      return upload.apply(this, args);
+    };
+  });
   const client = await page.createCDPSession();
   await client.send("Network.enable");
   await client.send("Network.emulateNetworkConditions", kNetwork);
@@ -68,6 +86,14 @@ async function titleBeforeTheRest(browser) {
   const title = await page.evaluate(() => ({ load: window.rolvena.load, hidden: document.getElementById("loader").hidden }));
   check(!title.load.rest && title.hidden, `the title is drawn, the rest not in: ${JSON.stringify(title)}`);
   check(fetched.some((n) => /^\/title\./.test(n)) && fetched.some((n) => /\.wasm$/.test(n)), `fetched ${fetched}`);
+  // The ride's pictures come with the rest, not with the title's files.
+  const listing = (stem) => fs.readFileSync(path.join(site, fs.readdirSync(site).find((n) => n.startsWith(stem) && n.endsWith(".js"))), "utf8");
+  check(listing("title-files.").includes("images/title_gameimage.png") && !listing("title-files.").includes("images/main_gameimage_2.png") &&
+    listing("rest-files.").includes("images/main_gameimage_2.png"), "the ride's pictures are in the title's package");
+  const ride = [atlasSize("main_gameimage_2"), atlasSize("main_gameimage_load_1")];
+  let uploads = await page.evaluate(() => window.uploads);
+  check(uploads.includes(atlasSize("title_gameimage")) && !ride.some((size) => uploads.includes(size)),
+    `the title's uploads ${uploads}, the ride's pictures ${ride}`);
 
   // START is held while the rest is missing: the bar shows, the title stays.
   let mark = page.lines.length;
@@ -91,7 +117,10 @@ async function titleBeforeTheRest(browser) {
   const play = await cssPoint(page, ...kPlay);
   await tap(page, play.x, play.y);
   await page.waitForFunction(() => window.rolvena.query().riding, { timeout: 10000 });
-  const errors = page.lines.filter((l) => /not found|cannot (load|open)|pageerror/.test(l));
+  await waitForFrames(page, 10);
+  uploads = await page.evaluate(() => window.uploads);
+  check(ride.every((size) => uploads.includes(size)), `the ride's pictures ${ride} not drawn: ${uploads}`);
+  const errors = page.lines.filter((l) => /not found|cannot (load|open|decode)|expected|no size|pageerror/.test(l));
   check(errors.length === 0, "a file was asked for before it came:\n" + errors.join("\n"));
   await page.close();
   await server.close();

@@ -110,6 +110,7 @@
     return bytes ? bytes.buffer : null;
   };
   Module.locateFile = (name) => name;
+  Module.rolvenaFilesToCome = kFiles.rest.files;  // the game's atlases wait for their pictures
   Module.onAbort = (what) => failed("the game stopped (" + what + ")");
 
   function loadTitle() {
