@@ -24,10 +24,23 @@ import numpy as np
 LOOPS = ["BGM_Title", "BGM_InGame", "BGM_Result"]
 
 
+MIXER_RATE = 44100  # loopcheck.c's
+
+
 def read_wav(path, channel=0):
+    """The samples of one channel and the rate."""
     with wave.open(path) as w:
         data = np.frombuffer(w.readframes(w.getnframes()), dtype="<i2").astype(float) / 32768
-        return data.reshape(-1, w.getnchannels())[:, channel]
+        return data.reshape(-1, w.getnchannels())[:, channel], w.getframerate()
+
+
+def at_rate(loop, rate, new_rate):
+    """The loop resampled as one period of a repeating signal."""
+    n = len(loop) * new_rate // rate
+    spectrum = np.zeros(n // 2 + 1, complex)
+    source = np.fft.rfft(loop)
+    spectrum[:min(len(source), len(spectrum))] = source[:len(spectrum)]
+    return np.fft.irfft(spectrum, n) * (n / len(loop))
 
 
 def join_error(loop, ref):
@@ -68,14 +81,14 @@ def main():
     sdl = sys.argv[sys.argv.index("--sdl") + 1] if "--sdl" in sys.argv else None
     failed = False
     for name in LOOPS:
-        ref = read_wav(os.path.join(wav_dir, name + ".wav"))
+        ref, rate = read_wav(os.path.join(wav_dir, name + ".wav"))
         mp3 = os.path.join(mp3_dir, name + ".mp3")
         with tempfile.TemporaryDirectory() as tmp:
             dec = os.path.join(tmp, "d.wav")
             subprocess.run(["lame", "--quiet", "--decode", mp3, dec], check=True)
-            got = read_wav(dec)
-        line = "%s: source %d samples, decoded %d" % (name, len(ref), len(got))
-        if len(got) != len(ref):
+            got, got_rate = read_wav(dec)
+        line = "%s: source %d samples at %d Hz, decoded %d at %d Hz" % (name, len(ref), rate, len(got), got_rate)
+        if len(got) != len(ref) or got_rate != rate:
             failed = True
             line += "  LENGTH DIFFERS"
         else:
@@ -85,9 +98,10 @@ def main():
                 failed = True
                 line += "  JOIN IS WORSE"
         if sdl:
-            period = sdl_period(sdl, mp3, ref)
+            mixed = at_rate(ref, rate, MIXER_RATE)  # the mixer's output rate
+            period = sdl_period(sdl, mp3, mixed)
             line += ", SDL_mixer repeats after %d" % period
-            if period != len(ref):
+            if period != len(mixed):
                 failed = True
                 line += "  GAP"
         print(line)

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Rolvena's sound effects and music loops, synthesized from nothing.
 
-usage: synth.py OUT_DIR   (writes 16-bit 44.1 kHz mono WAV files)
+usage: synth.py OUT_DIR   (writes 16-bit mono WAV files: effects at 44.1 kHz, music at 22.05 kHz)
 
 Music is written on a grid of beats; every note that rings past the end of
 the loop is folded back onto its start, so the last sample runs straight into
@@ -16,6 +16,9 @@ import wave
 import numpy as np
 
 RATE = 44100
+# The loops are made at RATE and written at half of it: what they lose above 11 kHz is a few per
+# cent of their energy (a phone's speaker plays little of it), and the page sends half the bytes.
+MUSIC_RATE = 22050
 EFFECT_PEAK_DB = -3.0     # effects stay well below -1 dBFS after encoding
 MUSIC_RMS_DB = -18.0      # the three loops are levelled to this RMS
 MUSIC_PEAK_DB = -2.0      # and limited so they never clip
@@ -301,12 +304,23 @@ def level_music(x):
     return x
 
 
-def write_wav(path, x):
+def resample_loop(x, rate):
+    """The loop at `rate` by cutting its spectrum: resampled as one period of a repeating signal,
+    so its last sample still runs into its first. Its length must come out whole."""
+    n = len(x) * rate // RATE
+    assert n * RATE == len(x) * rate, "the loop is no whole number of samples at %d Hz" % rate
+    spectrum = np.fft.rfft(x)[:n // 2 + 1]
+    if n % 2 == 0:
+        spectrum[-1] = spectrum[-1].real  # the new Nyquist bin of a real signal
+    return np.fft.irfft(spectrum, n) * (n / len(x))
+
+
+def write_wav(path, x, rate=RATE):
     data = np.clip(np.round(x * 32767), -32768, 32767).astype("<i2")
     with wave.open(path, "wb") as w:
         w.setnchannels(1)
         w.setsampwidth(2)
-        w.setframerate(RATE)
+        w.setframerate(rate)
         w.writeframes(data.tobytes())
 
 
@@ -318,9 +332,9 @@ def main():
         write_wav(os.path.join(out, name + ".wav"), normalise_peak(make(), EFFECT_PEAK_DB))
     music = {"BGM_Title": title_music, "BGM_InGame": ingame_music, "BGM_Result": result_music}
     for name, make in music.items():
-        x = level_music(make())
-        write_wav(os.path.join(out, name + ".wav"), x)
-        print("%s: %d samples (%.3f s)" % (name, len(x), len(x) / RATE))
+        x = resample_loop(level_music(make()), MUSIC_RATE)
+        write_wav(os.path.join(out, name + ".wav"), x, MUSIC_RATE)
+        print("%s: %d samples (%.3f s)" % (name, len(x), len(x) / MUSIC_RATE))
 
 
 if __name__ == "__main__":
