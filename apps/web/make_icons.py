@@ -4,7 +4,8 @@ The maskable ones keep the rider inside the circle that every mask shape leaves 
 icon's width), with sky and road out to the edges.
 
     make_icons.py RESOURCES_DIR OUT_DIR
-        (writes icon-192.png, icon-512.png, icon-maskable-192.png and icon-maskable-512.png)
+        (writes icon-192.png, icon-512.png, icon-maskable-192.png and icon-maskable-512.png for installing,
+         and icon-32.png for the browser's tab)
 """
 import json
 import plistlib
@@ -15,6 +16,7 @@ from pathlib import Path
 from PIL import Image, ImageDraw
 
 SIZES = (192, 512)
+TAB_SIZE = 32
 ATLAS = "images/main_gameimage_2"
 FRAME = "main_player_1.png"
 SKY = (120, 200, 250)
@@ -61,6 +63,8 @@ def main():
     for size in SIZES:
         icon(rider, size, palette).save(out / f"icon-{size}.png")
         icon(rider, size, palette, maskable=True).save(out / f"icon-maskable-{size}.png")
+    # The tab's: fetched with the page, so a small one.
+    icon(rider, TAB_SIZE, palette).save(out / f"icon-{TAB_SIZE}.png")
 
 
 if __name__ == "__main__":

@@ -23,7 +23,7 @@ import tempfile
 from pathlib import Path
 
 COPIED = ("index.html", "apps.html", "manifest.webmanifest")
-ICONS = ("icon-192.png", "icon-512.png", "icon-maskable-192.png", "icon-maskable-512.png")
+ICONS = ("icon-32.png", "icon-192.png", "icon-512.png", "icon-maskable-192.png", "icon-maskable-512.png")
 # For the install sheet only (apps/web/make_screenshots.sh): not kept for offline play.
 SCREENSHOTS = ("screenshots/title.png", "screenshots/ride.png")
 FILE_PACKAGER = "/usr/share/emscripten/tools/file_packager.py"

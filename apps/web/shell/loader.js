@@ -188,6 +188,11 @@
     .then(() => new Promise((resolve) => whenDrawn(resolve)))
     .then(() => {
       state.load.title = true;
+      // For installing: its icons would otherwise be fetched beside the title's files.
+      const manifest = document.createElement("link");
+      manifest.rel = "manifest";
+      manifest.href = "manifest.webmanifest";
+      document.head.appendChild(manifest);
       screen.hidden = true;
       screen.classList.add("behind");
       for (const type of kHeldTypes) window.addEventListener(type, hold, { capture: true, passive: false });
