@@ -36,7 +36,8 @@ REST = ("sounds/BGM_Title.mp3", "sounds/BGM_InGame.mp3", "sounds/BGM_Result.mp3"
 # holds every press until the rest is in: the help, the ride's and its prompt's pictures go behind.
 TITLE_PICTURES = ("images/title_gameimage.png", "images/title_btn_moreapps.png")
 HASHED = re.compile(r"\.[0-9a-f]{12}\.[a-z0-9]+$")
-KEEP_RATIO = 0.9  # a compressed copy is written when it is at most this share of the file
+KEEP_RATIO = 0.9  # a compressed copy is written when it is at most this share of the file,
+KEEP_BYTES = 32 * 1024  # or this much smaller (the package of pictures and music: 7 % is 120 KB)
 
 
 def package_files(resources):
@@ -67,15 +68,19 @@ def hashed_copy(source, site, stem, suffix):
     return name
 
 
+def worth(packed, raw):
+    return packed <= KEEP_RATIO * raw or raw - packed >= KEEP_BYTES
+
+
 def compress(path):
     raw = path.read_bytes()
     copies = []
     packed = gzip.compress(raw, compresslevel=9, mtime=0)
-    if len(packed) <= KEEP_RATIO * len(raw):
+    if worth(len(packed), len(raw)):
         Path(f"{path}.gz").write_bytes(packed)
         copies.append(Path(f"{path}.gz"))
     subprocess.run(["brotli", "-q", "11", "-f", "-o", f"{path}.br", str(path)], check=True)
-    if os.path.getsize(f"{path}.br") <= KEEP_RATIO * len(raw):
+    if worth(os.path.getsize(f"{path}.br"), len(raw)):
         copies.append(Path(f"{path}.br"))
     else:
         os.remove(f"{path}.br")

@@ -62,8 +62,12 @@ async function startServer() {
         if (copies.br || copies.gzip) check(/Accept-Encoding/.test(answer.headers.vary || ""), `${name}: no Vary`);
       }
     }
+    // Every large file that brotli makes a tenth or 32 KiB smaller has its copy.
     for (const big of listed.filter((n) => /\.(wasm|js|data)$/.test(n))) {
-      check(fs.existsSync(path.join(site, big + ".br")), `${big} has no brotli copy`);
+      const raw = fs.readFileSync(path.join(site, big));
+      const packed = zlib.brotliCompressSync(raw, { params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 5 } }).length;
+      const shrinks = packed <= 0.9 * raw.length || raw.length - packed >= 32 * 1024;
+      check(!shrinks || fs.existsSync(path.join(site, big + ".br")), `${big} has no brotli copy`);
     }
     check(compressed >= 8, `only ${compressed} files compressed`);
 
