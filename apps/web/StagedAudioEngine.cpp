@@ -25,6 +25,7 @@ StagedAudioEngine::~StagedAudioEngine()
 
 void StagedAudioEngine::filesArrived()
 {
+    if (gCurrent) gCurrent->filesIn_ = true;
     if (!gCurrent || !gCurrent->waiting_) return;
     const Waiting waiting = *gCurrent->waiting_;
     gCurrent->waiting_.reset();
@@ -75,4 +76,10 @@ bool StagedAudioEngine::isBackgroundMusicPlaying() const
 void StagedAudioEngine::preloadEffect(const std::string& file)
 {
     if (arrived(file)) inner_->preloadEffect(file);
+}
+
+unsigned int StagedAudioEngine::playEffect(const std::string& file, bool loop, float pitch, float pan, float gain)
+{
+    if (!filesIn_ && !arrived(file)) return 0;
+    return inner_->playEffect(file, loop, pitch, pan, gain);
 }

@@ -8,8 +8,9 @@
 
 /// The page's audio: the backend's own, for files the page loads in stages. A preload of a file
 /// still on its way is left to the first play; music asked for before its file is in starts once
-/// the page says the files have arrived (filesArrived), unless it was stopped meanwhile. Effects
-/// come with the title's files.
+/// the page says the files have arrived (filesArrived), unless it was stopped meanwhile. An effect
+/// is played by a press, which the page holds until the files are in; one not preloaded is loaded
+/// at its first play.
 class StagedAudioEngine : public engine::AudioEngine {
 public:
     explicit StagedAudioEngine(std::unique_ptr<engine::AudioEngine> inner);
@@ -28,10 +29,8 @@ public:
     float getBackgroundMusicVolume() const override { return inner_->getBackgroundMusicVolume(); }
 
     void preloadEffect(const std::string& file) override;
-    unsigned int playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) override
-    {
-        return inner_->playEffect(file, loop, pitch, pan, gain);
-    }
+    /// Silent while its file is on its way (only a ride with no presses, the autopilot's, gets there).
+    unsigned int playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) override;
     void stopEffect(unsigned int soundId) override { inner_->stopEffect(soundId); }
     void pauseAllEffects() override { inner_->pauseAllEffects(); }
     void resumeAllEffects() override { inner_->resumeAllEffects(); }
@@ -49,4 +48,5 @@ private:
 
     std::unique_ptr<engine::AudioEngine> inner_;
     std::optional<Waiting> waiting_;  // music asked for before its file came
+    bool filesIn_ = false;
 };

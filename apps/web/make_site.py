@@ -27,10 +27,11 @@ ICONS = ("icon-32.png", "icon-192.png", "icon-512.png", "icon-maskable-192.png",
 # For the install sheet only (apps/web/make_screenshots.sh): not kept for offline play.
 SCREENSHOTS = ("screenshots/title.png", "screenshots/ride.png")
 FILE_PACKAGER = "/usr/share/emscripten/tools/file_packager.py"
-# Read only once a ride starts or ends (the launch preloads the rest), and the music (which the page
-# starts once it is in; a phone plays no sound before the first touch anyway): behind the title.
-REST = ("sounds/BGM_Title.mp3", "sounds/BGM_InGame.mp3", "sounds/BGM_Result.mp3", "images/ending_gameimage_new.plist",
-        "images/ending_gameimage_new.png", "images/loading/", "particle/")
+# Read only once a ride starts or ends (the launch preloads the rest), and the sounds (the music the
+# page starts once it is in, the effects that only a press plays; a phone plays no sound before the
+# first touch anyway): behind the title.
+REST = ("sounds/", "images/ending_gameimage_new.plist", "images/ending_gameimage_new.png", "images/loading/",
+        "particle/")
 # The only pictures the title draws. The launch reads every atlas's plist, but the engine takes the
 # size of a picture still to come from its atlas and reads it when it is first drawn; and the page
 # holds every press until the rest is in: the help, the ride's and its prompt's pictures go behind.
