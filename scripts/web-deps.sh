@@ -70,9 +70,13 @@ fetch() {
   echo "$dir"
 }
 
+# Every library at -Oz with link-time optimisation (bitcode in the archives, optimised with the game
+# when it links): with the game's own code the same, the program is 73 KB less brotli (931,147 ->
+# 858,177) with no first-frame or ride-frame cost measured in the page.
 cmake_build() {
   local name="$1" dir="$2"; shift 2
   emcmake cmake -S "$dir" -B "$cache/obj/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_FLAGS_RELEASE="-Oz -flto -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-Oz -flto -DNDEBUG" \
     -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" \
     -DBUILD_SHARED_LIBS=OFF "$@"
   cmake --build "$cache/obj/$name" -j "$jobs"
@@ -108,7 +112,7 @@ build_sdl2() {
 
 # Only the modules a hinted TrueType font needs: its driver and tables, and the anti-aliasing
 # rasteriser (the font's own hinting programs run, so the auto-hinter never does). This list is
-# found before FreeType's own, which names every font format. -Os: glyphs are drawn once each.
+# found before FreeType's own, which names every font format.
 build_freetype() {
   local dir; dir="$(fetch freetype)"
   local config="$cache/obj/freetype-modules"
@@ -117,7 +121,7 @@ build_freetype() {
     "FT_USE_MODULE( FT_Module_Class, sfnt_module_class )" \
     "FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )" >"$config/freetype/config/ftmodule.h"
   cmake_build freetype "$dir" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
-    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON -DCMAKE_C_FLAGS="-I$config" -DCMAKE_C_FLAGS_RELEASE="-Os -DNDEBUG"
+    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON -DCMAKE_C_FLAGS="-I$config" -DCMAKE_C_FLAGS_RELEASE="-Oz -flto -DNDEBUG"
 }
 
 # Both install a pkg-config file only when shared; the static libraries get one written here.
@@ -140,7 +144,7 @@ build_sdl2_mixer() {
 
 # The amalgamation is generated on the host, then compiled for the browser: one thread, no extensions,
 # and without the features the settings store never calls (each option one that leaves the SQL grammar
-# as it is, so the generated amalgamation still holds). -Os: 354 KB less than -O2 in the program, and
+# as it is, so the generated amalgamation still holds). -Os was 354 KB less than -O2 in the program;
 # the store is not on the frame's path.
 build_sqlite3() {
   local options=(-DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DEFAULT_MEMSTATUS=0
@@ -152,7 +156,7 @@ build_sqlite3() {
   local obj="$cache/obj/sqlite3"
   mkdir -p "$obj"
   (cd "$obj" && "$dir/configure" && make sqlite3.c)
-  emcc -Os "${options[@]}" -c "$obj/sqlite3.c" -o "$obj/sqlite3.o"
+  emcc -Oz -flto "${options[@]}" -c "$obj/sqlite3.c" -o "$obj/sqlite3.o"
   emar rcs "$prefix/lib/libsqlite3.a" "$obj/sqlite3.o"
   cp "$obj/sqlite3.h" "$prefix/include/"
   write_pc sqlite3 3.40.1 -lsqlite3
@@ -161,7 +165,7 @@ build_sqlite3() {
 build_pugixml() {
   local dir; dir="$(fetch pugixml)"
   mkdir -p "$cache/obj/pugixml"
-  em++ -O2 -c "$dir/src/pugixml.cpp" -o "$cache/obj/pugixml/pugixml.o"
+  em++ -Oz -flto -c "$dir/src/pugixml.cpp" -o "$cache/obj/pugixml/pugixml.o"
   emar rcs "$prefix/lib/libpugixml.a" "$cache/obj/pugixml/pugixml.o"
   cp "$dir/src/pugixml.hpp" "$dir/src/pugiconfig.hpp" "$prefix/include/"
   write_pc pugixml 1.13 -lpugixml
@@ -173,7 +177,7 @@ build_stb() {
   cp /usr/include/stb/stb_image.h /usr/include/stb/stb_image_write.h "$prefix/include/stb/"
   printf '#define STB_IMAGE_IMPLEMENTATION\n#include "stb_image.h"\n#define STB_IMAGE_WRITE_IMPLEMENTATION\n#include "stb_image_write.h"\n' \
     >"$cache/obj/stb/stb.c"
-  emcc -O2 -I"$prefix/include/stb" -c "$cache/obj/stb/stb.c" -o "$cache/obj/stb/stb.o"
+  emcc -Oz -flto -I"$prefix/include/stb" -c "$cache/obj/stb/stb.c" -o "$cache/obj/stb/stb.o"
   emar rcs "$prefix/lib/libstb.a" "$cache/obj/stb/stb.o"
 }
 
