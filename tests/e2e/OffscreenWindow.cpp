@@ -32,7 +32,8 @@ bool OffscreenWindow::open(const Size& size, const std::optional<Gles2DriverProf
     Director* director = Director::getInstance();
     director->reset();
     director->setOpenGLView(view_);
-    backend_ = profile ? std::make_unique<Gles2RenderBackend>(view_, *profile) : std::make_unique<Gles2RenderBackend>(view_);
+    backend_ =
+        profile ? std::make_unique<Gles2RenderBackend>(view_, *profile) : std::make_unique<Gles2RenderBackend>(view_);
     director->setRenderBackend(backend_.get());
 
     const std::filesystem::path dir =
