@@ -52,6 +52,7 @@ EM_JS(void, jsFinished, (int written, const char* path), {
 });
 EM_JS(void, jsPersist, (), { Module.rolvenaPage.persist(); });
 EM_JS(void, jsLaunched, (float width, float height), { Module.rolvenaPage.launched(width, height); });
+EM_JS(void, jsNotLaunched, (int noWebGL), { Module.rolvenaPage.notLaunched(!!noWebGL); });
 // clang-format on
 
 /// The query string as argv: "?frames=60&verbose" reads as "--frames=60 --verbose".
@@ -191,23 +192,30 @@ std::string openSession(Page& page)
     return "";
 }
 
-/// The browser's audio and platform; the frames run once main has returned.
-int launch(Page& page)
+/// The browser's audio: the page's audio starts at the first touch or click; until then SDL's
+/// device stays silent.
+void openAudio()
 {
-    // The page's audio starts at the first touch or click; until then SDL's device stays silent.
     if (engine::SdlMixerAudioEngine* audio = engine::SdlMixerAudioEngine::create()) {
         engine::AudioEngine::setInstance(new StagedAudioEngine(std::unique_ptr<engine::AudioEngine>(audio)));
     } else {
         engine::AudioEngine::setInstance(new engine::NullAudioEngine());
     }
-    page.platform = std::make_unique<engine::WebPlatform>(platformOptions(page));
-    page.app = std::make_unique<GameApp>();
-    const int status = page.platform->run(*page.app);
-    if (status == 0) {
+}
+
+/// The browser's platform on the page's canvas; the game launches and its frames run in later tasks.
+void launch(Page& page)
+{
+    engine::WebPlatform::Options options = platformOptions(page);
+    options.onLaunched = [] {
         const engine::Size design = engine::Director::getInstance()->getVisibleSize();
         jsLaunched(design.width, design.height);
-    }
-    return status;
+    };
+    options.onLaunchFailed = [] { jsNotLaunched(0); };
+    page.platform = std::make_unique<engine::WebPlatform>(std::move(options));
+    page.app = std::make_unique<GameApp>();
+    // The page's probe found WebGL on this canvas; without it the game cannot draw all the same.
+    if (page.platform->run(*page.app) != 0) jsNotLaunched(1);
 }
 
 /// How many pause overlays are open over the ride.
@@ -228,6 +236,7 @@ int pauseOverlays(const GameScene* play)
 extern "C" EMSCRIPTEN_KEEPALIVE const char* rolvena_state()
 {
     static std::string json;
+    if (!gPage || !gPage->app) return "null";  // not launched yet
     engine::Director* director = engine::Director::getInstance();
     const auto* play = dynamic_cast<const GameScene*>(director->getRunningScene());
     engine::AudioEngine* audio = engine::AudioEngine::getInstance();
@@ -248,13 +257,24 @@ int main()
 {
     gPage = new Page();
     std::string error = readFlags(gPage->options);
-    if (error.empty()) {
-        applyLaunchFlags(gPage->options);
-        error = openSession(*gPage);
-    }
     if (!error.empty()) {
         engine::log(engine::LogPriority::Error, kTag, "%s", error.c_str());
+        jsNotLaunched(0);
         return 2;
     }
-    return launch(*gPage);
+    applyLaunchFlags(gPage->options);
+    // The launch in steps, each a task of its own, so that the page answers and paints between
+    // them: the settings store and the session, the audio device, the view, then the game.
+    engine::WebPlatform::later([] {
+        if (const std::string sessionError = openSession(*gPage); !sessionError.empty()) {
+            engine::log(engine::LogPriority::Error, kTag, "%s", sessionError.c_str());
+            jsNotLaunched(0);
+            return;
+        }
+        engine::WebPlatform::later([] {
+            openAudio();
+            engine::WebPlatform::later([] { launch(*gPage); });
+        });
+    });
+    return 0;
 }

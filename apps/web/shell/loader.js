@@ -112,6 +112,7 @@
   Module.locateFile = (name) => name;
   Module.rolvenaFilesToCome = kFiles.rest.files;  // the game's atlases wait for their pictures
   Module.onAbort = (what) => failed("the game stopped (" + what + ")");
+  Module.rolvenaLoadFailed = failed;
 
   function loadTitle() {
     const title = kFiles.title;

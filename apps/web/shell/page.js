@@ -47,6 +47,11 @@
     persist() {
       Module.rolvenaStore.persist();
     },
+    // The game did not launch: with no WebGL on the canvas, or for another reason (its lines say).
+    notLaunched(noWebGL) {
+      if (noWebGL) window.rolvenaShowNoWebGL();
+      else Module.rolvenaLoadFailed("the game did not start");
+    },
     launched(width, height) {
       state.launchedMs = performance.now();
       state.design = { width: width, height: height };

@@ -10,7 +10,9 @@
 #include "engine/core/Director.h"
 #include "engine/platform/backends/sdl/SdlFrameLoop.h"
 #include "engine/platform/backends/sdl/SdlGLView.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/backends/gles2/Gles2RenderBackend.h"
+#include "engine/scene/Scene.h"
 
 namespace engine {
 
@@ -44,16 +46,52 @@ int WebPlatform::run(Application& application)
     view_->setDrawableSize(page.width, page.height);
     log(LogPriority::Info, kTag, "page %.0fx%.0f pixels (device pixel ratio %.2f), frame %.0fx%.0f", page.width,
         page.height, emscripten_get_device_pixel_ratio(), frame.width, frame.height);
+    later([this] { launch(); });
+    return 0;
+}
 
+void WebPlatform::later(std::function<void()> step)
+{
+    emscripten_async_call(
+        [](void* held) {
+            const std::unique_ptr<std::function<void()>> run(static_cast<std::function<void()>*>(held));
+            (*run)();
+        },
+        new std::function<void()>(std::move(step)), 0);
+}
+
+void WebPlatform::launch()
+{
     Director& director = *Director::getInstance();
     director.setOpenGLView(view_.get());
     backend_ = std::make_unique<Gles2RenderBackend>(view_.get());
     director.setRenderBackend(backend_.get());
-    if (!application.applicationDidFinishLaunching()) {
+    if (!application_->applicationDidFinishLaunching()) {
         log(LogPriority::Error, kTag, "the application did not launch");
-        return 1;
+        if (options_.onLaunchFailed) options_.onLaunchFailed();
+        return;
     }
+    if (options_.onLaunched) options_.onLaunched();
+    later([this] { uploadFirstFrameTextures(); });
+}
 
+void WebPlatform::uploadFirstFrameTextures()
+{
+    // The first frame's list, drawn nowhere: only which textures it draws matters here.
+    Director& director = *Director::getInstance();
+    Renderer list;
+    list.beginFrame(director.getWinSize());
+    if (Scene* scene = director.getRunningScene()) scene->visit(&list, Mat4::identity());
+    list.endFrame();
+    if (backend_->uploadOneOf(list)) {
+        later([this] { uploadFirstFrameTextures(); });
+        return;
+    }
+    startFrames();
+}
+
+void WebPlatform::startFrames()
+{
     SdlFrameLoop::Hooks hooks;
     hooks.maxFrames = options_.maxFrames;
     hooks.beforeFrame = options_.beforeFrame;
@@ -63,7 +101,7 @@ int WebPlatform::run(Application& application)
             view_->runBeforeNextSwap([this] { screenshotWritten_ = backend_->captureFrame(options_.screenshotPath); });
         };
     }
-    loop_ = std::make_unique<SdlFrameLoop>(application, *view_, std::move(hooks));
+    loop_ = std::make_unique<SdlFrameLoop>(*application_, *view_, std::move(hooks));
     SDL_SetEventFilter(&WebPlatform::filterEvent, this);
     emscripten_set_visibilitychange_callback(this, true,
                                              [](int, const EmscriptenVisibilityChangeEvent* event, void* self) {
@@ -71,7 +109,6 @@ int WebPlatform::run(Application& application)
                                                  return EM_FALSE;
                                              });
     emscripten_set_main_loop_arg(&WebPlatform::frame, this, kBrowserPacedFrames, false);
-    return 0;
 }
 
 void WebPlatform::frame(void* platform)

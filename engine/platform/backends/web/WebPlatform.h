@@ -19,8 +19,10 @@ union SDL_Event;
 namespace engine {
 
 /// Runs the application in a browser page: an SdlGLView on the page's canvas (WebGL), the same
-/// frame turns as the desktop loop, driven by the browser's animation frames. run() launches and
-/// returns at once; the frames go on after main has returned.
+/// frame turns as the desktop loop, driven by the browser's animation frames. run() opens the view
+/// and returns; the launch goes on in steps, each a task of its own (the application's launch, the
+/// upload of each texture the first frame draws), so that the page keeps answering and painting
+/// between them, and the frames go on after main has returned.
 ///
 /// The browser, not SDL's window events, says what is background: the page being hidden. Focus
 /// changes (the address bar, another window beside the browser) leave the game running. Only the
@@ -40,19 +42,31 @@ public:
         /// Asked when the game ends itself (Director::end()); false keeps it running: a page
         /// cannot close, its player leaves it. Unset: every end stops the frames.
         std::function<bool()> mayQuit;
+        /// Called once the application has launched, before its first frame.
+        std::function<void()> onLaunched;
+        /// Called when the application did not launch (after run() has returned 0).
+        std::function<void()> onLaunchFailed;
     };
 
     explicit WebPlatform(Options options);
     ~WebPlatform() override;
 
-    /// 1 when the canvas has no WebGL or the launch fails; else 0, with the frames scheduled.
+    /// 1 when the canvas has no WebGL; else 0, with the launch scheduled.
     int run(Application& application) override;
+
+    /// Runs `step` in a task of its own, once the browser has had its turn (input, painting).
+    static void later(std::function<void()> step);
 
     /// The frame size the game is launched with: the page in portrait as it is, a landscape page
     /// as the largest portrait frame of `portraitAspect` that fits its height.
     static Size launchFrameSize(const Size& pagePixels, float portraitAspect);
 
 private:
+    void launch();
+    /// One texture the first frame draws uploaded, then this again in a later task; the frames
+    /// start once the GPU holds them all.
+    void uploadFirstFrameTextures();
+    void startFrames();
     static void frame(void* platform);
     void runTurn();
     void onVisibility(bool hidden);

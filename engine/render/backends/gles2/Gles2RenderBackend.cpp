@@ -431,6 +431,18 @@ bool Gles2RenderBackend::holds(const Texture2D& texture) const
     return textures_.count(texture.getId()) != 0 && !texture.isGpuCopyStale();
 }
 
+bool Gles2RenderBackend::uploadOneOf(const Renderer& frame)
+{
+    for (const DrawItem& item : frame.getDrawItems()) {
+        if (item.kind != DrawItem::Kind::Quads || !item.texture || holds(*item.texture)) continue;
+        if (uploadTexture(*item.texture) == 0) continue;
+        // The GPU copies it now, not in the frame that first draws it.
+        glFlush();
+        return true;
+    }
+    return false;
+}
+
 void Gles2RenderBackend::uploadAhead()
 {
     for (Texture2D* texture : Texture2D::keptResidentTextures()) {
