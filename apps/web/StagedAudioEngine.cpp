@@ -1,6 +1,7 @@
 #include "StagedAudioEngine.h"
 
 #include "engine/assets/FileUtils.h"
+#include "engine/platform/backends/web/WebPlatform.h"
 
 namespace {
 
@@ -75,7 +76,17 @@ bool StagedAudioEngine::isBackgroundMusicPlaying() const
 
 void StagedAudioEngine::preloadEffect(const std::string& file)
 {
-    if (arrived(file)) inner_->preloadEffect(file);
+    if (!arrived(file) || !preloading_.insert(file).second) return;
+    engine::WebPlatform::later([self = this, file] {
+        if (gCurrent != self || self->preloading_.erase(file) == 0) return;  // gone, or unloaded meanwhile
+        self->inner_->preloadEffect(file);
+    });
+}
+
+void StagedAudioEngine::unloadEffect(const std::string& file)
+{
+    preloading_.erase(file);
+    inner_->unloadEffect(file);
 }
 
 unsigned int StagedAudioEngine::playEffect(const std::string& file, bool loop, float pitch, float pan, float gain)

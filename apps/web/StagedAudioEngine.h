@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "engine/audio/AudioEngine.h"
@@ -10,7 +11,8 @@
 /// still on its way is left to the first play; music asked for before its file is in starts once
 /// the page says the files have arrived (filesArrived), unless it was stopped meanwhile. An effect
 /// is played by a press, which the page holds until the files are in; one not preloaded is loaded
-/// at its first play.
+/// at its first play. Each preload of a file that is there decodes in a task of its own after the
+/// one that asked (the launch's); a play before then decodes its effect itself.
 class StagedAudioEngine : public engine::AudioEngine {
 public:
     explicit StagedAudioEngine(std::unique_ptr<engine::AudioEngine> inner);
@@ -37,7 +39,7 @@ public:
     void stopAllEffects() override { inner_->stopAllEffects(); }
     void setEffectsVolume(float volume) override { inner_->setEffectsVolume(volume); }
     float getEffectsVolume() const override { return inner_->getEffectsVolume(); }
-    void unloadEffect(const std::string& file) override { inner_->unloadEffect(file); }
+    void unloadEffect(const std::string& file) override;
 
 private:
     struct Waiting {
@@ -49,4 +51,5 @@ private:
     std::unique_ptr<engine::AudioEngine> inner_;
     std::optional<Waiting> waiting_;  // music asked for before its file came
     bool filesIn_ = false;
+    std::set<std::string> preloading_;  // effects whose preload waits for its task
 };
