@@ -189,6 +189,7 @@
     .then(() => new Promise((resolve) => whenDrawn(resolve)))
     .then(() => {
       state.load.title = true;
+      Module.canvas.classList.remove("launching");
       // For installing: its icons would otherwise be fetched beside the title's files.
       const manifest = document.createElement("link");
       manifest.rel = "manifest";
