@@ -479,6 +479,45 @@ TEST_F(Gles2DrawTest, FileTexturesDecodeOnFirstDrawDropTheirPixelsAndDrawOpaqueB
     TextureCache::getInstance()->removeTexture(texture);
 }
 
+// A page (no worker threads) readies the first frame's textures one call at a time, each its own
+// task: a decode, then its upload, for each file texture the frame draws; then none is left, and
+// the frame uploads nothing more and draws them.
+TEST_F(Gles2DrawTest, FirstFrameTexturesDecodeThenUploadOneACall)
+{
+    const bool worker = Texture2D::isWorkerEnabled();
+    Texture2D::setWorkerEnabled(false);
+    constexpr int kSide = 16;
+    const uint64_t bytes = static_cast<uint64_t>(kSide) * kSide * 4;
+    std::vector<Texture2D*> textures;
+    for (const char* name : {"first-a.png", "first-b.png"}) {
+        const std::vector<uint8_t> rgba = solidPixels(kSide, kSide, kGreen);
+        ASSERT_TRUE(Image::savePNG(scratchDir() + name, kSide, kSide, rgba.data()));
+        textures.push_back(TextureCache::getInstance()->addImage(scratchDir() + name));
+        ASSERT_NE(textures.back(), nullptr);
+        addSprite(scene(), textures.back(), Vec2(100.0f + 50.0f * static_cast<float>(textures.size()), 100));
+    }
+    Renderer list;  // the frame's list, drawn nowhere
+    list.beginFrame(Director::getInstance()->getWinSize());
+    scene()->visit(&list, Mat4::identity());
+    list.endFrame();
+
+    const uint64_t before = backend().getCounters().liveTextureBytes;
+    for (std::size_t i = 0; i < textures.size(); ++i) {
+        ASSERT_TRUE(backend().uploadOneOf(list));
+        EXPECT_EQ(backend().getCounters().liveTextureBytes, before + i * bytes) << "the decode uploaded";
+        ASSERT_TRUE(backend().uploadOneOf(list));
+        EXPECT_EQ(backend().getCounters().liveTextureBytes, before + (i + 1) * bytes) << "no upload after the decode";
+    }
+    EXPECT_FALSE(backend().uploadOneOf(list)) << "every texture is up";
+    const uint64_t uploaded = backend().getCounters().uploadedBytes;
+    drawFrame();
+    EXPECT_EQ(backend().getCounters().uploadedBytes, uploaded) << "the first frame uploaded again";
+    EXPECT_TRUE(near(pixel(150, 100), kGreen));
+    EXPECT_TRUE(near(pixel(200, 100), kGreen));
+    for (Texture2D* texture : textures) TextureCache::getInstance()->removeTexture(texture);
+    Texture2D::setWorkerEnabled(worker);
+}
+
 // A texture kept resident goes up before its first draw (decoded on the worker meanwhile), stays
 // up while nothing draws it, and then draws without an upload; let go, it is evicted like any.
 TEST_F(Gles2DrawTest, TexturesKeptResidentUploadAheadAndStay)

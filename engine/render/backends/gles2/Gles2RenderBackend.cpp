@@ -435,6 +435,11 @@ bool Gles2RenderBackend::uploadOneOf(const Renderer& frame)
 {
     for (const DrawItem& item : frame.getDrawItems()) {
         if (item.kind != DrawItem::Kind::Quads || !item.texture || holds(*item.texture)) continue;
+        // The decode in one call, the copy to the GPU in the next.
+        if (!item.texture->pixelsReady()) {
+            if (item.texture->loadPixels().empty()) continue;
+            return true;
+        }
         if (uploadTexture(*item.texture) == 0) continue;
         // The GPU copies it now, not in the frame that first draws it.
         glFlush();

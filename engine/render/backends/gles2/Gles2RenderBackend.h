@@ -62,9 +62,10 @@ public:
     /// framebuffer: RGBA, `width` x `height`, rows in the order they were uploaded. False when it
     /// cannot be read. For tests that hold a frame against a plain drawing of it.
     bool readTexture(const Texture2D& texture, int& width, int& height, std::vector<uint8_t>& rgba);
-    /// Decodes and uploads one texture that `frame` draws and the GPU does not hold yet; false when
-    /// there was none left (or none that could be uploaded). A page calls it in tasks of their own
-    /// before the first frame, so that no single task decodes every atlas of the screen.
+    /// Decodes, or uploads once decoded, one texture that `frame` draws and the GPU does not hold
+    /// yet; false when there was none left (or none that could be uploaded). A page calls it in
+    /// tasks of their own before the first frame, so that no single task decodes every atlas of the
+    /// screen.
     bool uploadOneOf(const Renderer& frame);
 
 private:
