@@ -92,6 +92,12 @@ void WebPlatform::uploadFirstFrameTextures()
 
 void WebPlatform::startFrames()
 {
+    // The page may have turned or resized while the game launched: the view takes its size now.
+    SDL_Event resized{};
+    resized.type = SDL_WINDOWEVENT;
+    resized.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    resized.window.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+    view_->handleEvent(resized);
     SdlFrameLoop::Hooks hooks;
     hooks.maxFrames = options_.maxFrames;
     hooks.beforeFrame = options_.beforeFrame;
