@@ -18,6 +18,25 @@ bool overlapsBatch(const DrawList& list, uint32_t first, uint32_t count, const D
     return false;
 }
 
+/// Joins `item`, whose quads lie packed at `at` after the kept batches, to the batch before last
+/// when that one draws alike and the last one's quads touch none of the item's (the ride's pause
+/// button past the score's glyphs): drawn earlier, its pixels come out the same. The item's quads
+/// move in front of the last batch's.
+bool joinBeforeLast(DrawList& list, std::size_t keptItems, uint32_t at, const DrawItem& item)
+{
+    if (keptItems < 2) return false;
+    DrawItem& before = list.items[keptItems - 2];
+    DrawItem& last = list.items[keptItems - 1];
+    if (last.kind != DrawItem::Kind::Quads || !before.drawsLike(item) ||
+        overlapsBatch(list, at, item.quadCount, last)) {
+        return false;
+    }
+    std::rotate(list.quad(last.firstQuad), list.quad(at), list.quad(at + item.quadCount));
+    before.quadCount += item.quadCount;
+    last.firstQuad += item.quadCount;
+    return true;
+}
+
 }  // namespace
 
 void batch(DrawList& list)
@@ -32,25 +51,11 @@ void batch(DrawList& list)
                 std::copy_n(list.quad(item.firstQuad), static_cast<std::size_t>(item.quadCount) * 4,
                             list.quad(keptQuads));
             }
-            if (keptItems > 0 && list.items[keptItems - 1].drawsLike(item)) {
-                list.items[keptItems - 1].quadCount += item.quadCount;
+            const bool joinsLast = keptItems > 0 && list.items[keptItems - 1].drawsLike(item);
+            if (joinsLast) list.items[keptItems - 1].quadCount += item.quadCount;
+            if (joinsLast || joinBeforeLast(list, keptItems, keptQuads, item)) {
                 keptQuads += item.quadCount;
                 continue;
-            }
-            // One batch back, past one that it touches nowhere (the ride's pause button past the
-            // score's glyphs): drawn before that batch, its pixels come out the same.
-            if (keptItems > 1) {
-                DrawItem& between = list.items[keptItems - 1];
-                DrawItem& before = list.items[keptItems - 2];
-                if (between.kind == DrawItem::Kind::Quads && before.drawsLike(item) &&
-                    !overlapsBatch(list, keptQuads, item.quadCount, between)) {
-                    std::rotate(list.quad(between.firstQuad), list.quad(keptQuads),
-                                list.quad(keptQuads + item.quadCount));
-                    before.quadCount += item.quadCount;
-                    between.firstQuad += item.quadCount;
-                    keptQuads += item.quadCount;
-                    continue;
-                }
             }
         }
         DrawItem& kept = list.items[keptItems++];
