@@ -10,30 +10,16 @@
 //   web site bytes: N                  everything fetched once the rest has loaded behind it
 // usage: bench_load.js SITE_DIR LIGHTHOUSE_BIN
 "use strict";
-const { spawn, spawnSync } = require("child_process");
+const { spawnSync } = require("child_process");
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const puppeteer = require("puppeteer-core");
+const { serveWeb } = require(path.join(__dirname, "..", "..", "tests", "web", "lib"));
 
 const [site, lighthouse] = process.argv.slice(2);
-const kServer = path.join(__dirname, "..", "..", "scripts", "serve-web.py");
 const kChromium = "/usr/bin/chromium";
 const root = process.getuid && process.getuid() === 0;
-
-async function startServer() {
-  const child = spawn("/usr/bin/python3", [kServer, site, "0", "127.0.0.1"], { stdio: ["ignore", "pipe", "inherit"] });
-  const url = await new Promise((resolve, reject) => {
-    let out = "";
-    child.stdout.on("data", (d) => {
-      out += d;
-      const m = /at (http:\/\/127\.0\.0\.1:\d+\/)/.exec(out);
-      if (m) resolve(m[1]);
-    });
-    child.on("exit", (code) => reject(new Error(`serve-web.py exited with ${code}`)));
-  });
-  return { url, stop: () => child.kill() };
-}
 
 function runLighthouse(url) {
   const flags = "--headless=new" + (root ? " --no-sandbox" : "");
@@ -84,7 +70,7 @@ async function resourceBytes(url) {
 }
 
 (async () => {
-  const server = await startServer();
+  const server = await serveWeb(site);
   try {
     await resourceBytes(server.url);
     runLighthouse(server.url);

@@ -31,6 +31,21 @@ const artifacts = process.env.ROLVENA_WEB_ARTIFACTS || os.tmpdir();
 // The engine this process drives: set by run(), read by launch().
 let engine = "chromium";
 
+/// make web-serve's server (scripts/serve-web.py) on a free port of 127.0.0.1: resolves to {url, stop}.
+function serveWeb(root = site) {
+  const server = path.join(__dirname, "..", "..", "scripts", "serve-web.py");
+  const child = spawn("/usr/bin/python3", [server, root, "0", "127.0.0.1"], { stdio: ["ignore", "pipe", "inherit"] });
+  return new Promise((resolve, reject) => {
+    let out = "";
+    child.stdout.on("data", (d) => {
+      out += d;
+      const m = /at (http:\/\/127\.0\.0\.1:\d+\/)/.exec(out);
+      if (m) resolve({ url: m[1], stop: () => child.kill() });
+    });
+    child.on("exit", (code) => reject(new Error(`serve-web.py exited with ${code}`)));
+  });
+}
+
 /// Serves the site, and `extra` files by path ("/ride.txt": bytes); resolves to {url, close}.
 /// `hold(name)` may return a promise: that file's answer waits for it. `hook` goes first into
 /// every page's head (the console hook of engines with no console events).
@@ -188,4 +203,4 @@ function check(condition, message) {
   if (!condition) throw new Error(message);
 }
 
-module.exports = { kEngines, kPhone, site, artifacts, serve, launch, phonePage, waitForLine, waitForFrames, tap, cssPoint, saveArtifact, run, check };
+module.exports = { kEngines, kPhone, site, artifacts, serve, serveWeb, launch, phonePage, waitForLine, waitForFrames, tap, cssPoint, saveArtifact, run, check };

@@ -2,14 +2,12 @@
 // the encoding the browser asks for, and what arrives decompresses to the file's own bytes; files
 // with hashed names are kept for good, the rest revalidated; Chromium plays the page so served.
 "use strict";
-const { spawn } = require("child_process");
 const fs = require("fs");
 const http = require("http");
 const path = require("path");
 const zlib = require("zlib");
-const { kPhone, site, launch, phonePage, check } = require("./lib");
+const { kPhone, site, serveWeb, launch, phonePage, check } = require("./lib");
 
-const kServer = path.join(__dirname, "..", "..", "scripts", "serve-web.py");
 const kDecode = { br: zlib.brotliDecompressSync, gzip: zlib.gunzipSync, identity: (b) => b };
 
 function get(url, acceptEncoding) {
@@ -22,22 +20,8 @@ function get(url, acceptEncoding) {
   });
 }
 
-async function startServer() {
-  const child = spawn("/usr/bin/python3", [kServer, site, "0", "127.0.0.1"], { stdio: ["ignore", "pipe", "inherit"] });
-  const url = await new Promise((resolve, reject) => {
-    let out = "";
-    child.stdout.on("data", (d) => {
-      out += d;
-      const m = /at (http:\/\/127\.0\.0\.1:\d+\/)/.exec(out);
-      if (m) resolve(m[1]);
-    });
-    child.on("exit", (code) => reject(new Error(`serve-web.py exited with ${code}`)));
-  });
-  return { url, stop: () => child.kill() };
-}
-
 (async () => {
-  const server = await startServer();
+  const server = await serveWeb(site);
   const browser = await launch();
   try {
     const worker = fs.readFileSync(path.join(site, "sw.js"), "utf8");
