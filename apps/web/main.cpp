@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "DeferredAudioEngine.h"
 #include "Game/GameScene.h"
 #include "Game/GhostRider.h"
 #include "GameApp.h"
@@ -53,6 +54,7 @@ EM_JS(void, jsFinished, (int written, const char* path), {
 EM_JS(void, jsPersist, (), { Module.rolvenaPage.persist(); });
 EM_JS(void, jsLaunched, (float width, float height), { Module.rolvenaPage.launched(width, height); });
 EM_JS(void, jsNotLaunched, (int noWebGL), { Module.rolvenaPage.notLaunched(!!noWebGL); });
+EM_JS(int, jsSoundDeviceWaits, (), { return Module.rolvenaHost.soundDeviceWaits() ? 1 : 0; });
 // clang-format on
 
 /// The query string as argv: "?frames=60&verbose" reads as "--frames=60 --verbose".
@@ -192,15 +194,20 @@ std::string openSession(Page& page)
     return "";
 }
 
-/// The browser's audio: the page's audio starts at the first touch or click; until then SDL's
-/// device stays silent.
+DeferredAudioEngine* gSound = nullptr;  // owned by AudioEngine
+
+/// The browser's audio. Its device opens once the page may sound (host.js): at once where the
+/// browser plays audio without a gesture, else at the player's first touch, click or key.
 void openAudio()
 {
-    if (engine::SdlMixerAudioEngine* audio = engine::SdlMixerAudioEngine::create()) {
-        engine::AudioEngine::setInstance(new StagedAudioEngine(std::unique_ptr<engine::AudioEngine>(audio)));
-    } else {
-        engine::AudioEngine::setInstance(new engine::NullAudioEngine());
-    }
+    auto device = std::make_unique<DeferredAudioEngine>([]() -> std::unique_ptr<engine::AudioEngine> {
+        if (engine::SdlMixerAudioEngine* audio = engine::SdlMixerAudioEngine::create())
+            return std::unique_ptr<engine::AudioEngine>(audio);
+        return std::make_unique<engine::NullAudioEngine>();
+    });
+    gSound = device.get();
+    engine::AudioEngine::setInstance(new StagedAudioEngine(std::move(device)));
+    if (!jsSoundDeviceWaits()) gSound->open();
 }
 
 /// The browser's platform on the page's canvas; the game launches and its frames run in later tasks.
@@ -253,6 +260,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* rolvena_state()
     return json.c_str();
 }
 
+/// The page may sound now (host.js): the device opens, in the gesture that allows it.
+extern "C" EMSCRIPTEN_KEEPALIVE void rolvena_open_sound()
+{
+    if (gSound) gSound->open();
+}
+
 int main()
 {
     gPage = new Page();
@@ -264,7 +277,7 @@ int main()
     }
     applyLaunchFlags(gPage->options);
     // The launch in steps, each a task of its own, so that the page answers and paints between
-    // them: the settings store and the session, the audio device, the view, then the game.
+    // them: the settings store and the session, the audio, the view, then the game.
     engine::WebPlatform::later([] {
         if (const std::string sessionError = openSession(*gPage); !sessionError.empty()) {
             engine::log(engine::LogPriority::Error, kTag, "%s", sessionError.c_str());

@@ -29,7 +29,7 @@ run(async ({ server }) => {
     await waitForLine(page, /onSceneEnter\(1\)/);
     await waitForFrames(page, 30);
     const before = await audio(page);
-    check(before === "suspended", `audio before any touch: ${before}`);
+    check(before === "none", `audio before any touch: ${before}`);
 
     let mark = page.lines.length;
     await touch(page, kShare);

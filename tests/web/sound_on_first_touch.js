@@ -1,7 +1,8 @@
 // Sound on the first touch: with audio allowed only after a user activation (as on a phone), the
-// page's sound is suspended until the player's first tap, which the game cancels at its start, and
-// running after it; the page says so once. Not in Gecko: puppeteer's every call into a Firefox page
-// counts as a user activation, so its sound would start before any touch.
+// page has no sound device until the player's first tap, which the game cancels at its start, and
+// its sound runs after it; the page says so once. Where the browser lets audio play without a
+// gesture, the title's music sounds before any touch. Not in Gecko: puppeteer's every call into a
+// Firefox page counts as a user activation, so its sound would start before any touch.
 "use strict";
 const { run, launch, phonePage, waitForLine, waitForFrames, tap, cssPoint, check } = require("./lib");
 
@@ -16,7 +17,7 @@ run(async ({ server }) => {
     await waitForLine(page, /running scene TitleLayer/, { timeout: 60000 });
     await waitForFrames(page, 30);
     const before = await audio(page);
-    check(before === "suspended", `sound before any touch: ${before}`);
+    check(before === "none", `a sound device before any touch: ${before}`);
 
     // On the title's sky, where no button is: only the gesture matters.
     const design = await page.evaluate(() => window.rolvena.design);
@@ -31,5 +32,15 @@ run(async ({ server }) => {
     check(said === 1, `the start of sound said ${said} times`);
   } finally {
     await browser.close();
+  }
+
+  const unasked = await launch(undefined, { autoplay: true });
+  try {
+    const page = await phonePage(unasked);
+    await page.goto(`${server.url}?verbose`);
+    await waitForLine(page, kStarted, { timeout: 60000 });
+    check((await page.evaluate(() => window.rolvena.query())).music, "no music on the title");
+  } finally {
+    await unasked.close();
   }
 }, { browser: false, engines: ["chromium", "webkit"] });

@@ -108,9 +108,20 @@
 // not at touchstart (all that emscripten resumes on besides mousedown, and a phone sends no mousedown
 // for a touch that the game cancels). Every such gesture resumes a context that is not running (a
 // phone may also interrupt it, for a call); the first time it runs is logged once.
+//
+// The game's sound device (SDL's AudioContext) opens only once it may sound: its opening is a long
+// task of the page, for a device that would stay silent until then. It opens in the first gesture,
+// or as soon as the game has launched its sound where the browser plays audio without a gesture
+// (as it may for an installed app, or by the player's settings): a short silent clip tells, where
+// the browser cannot say it itself.
 (function () {
   const kGestures = ["touchstart", "touchend", "pointerup", "click", "keydown", "mousedown"];
+  // 64 samples of silence, 8 kHz.
+  const kSilence = "data:audio/wav;base64," +
+    "UklGRmQAAABXQVZFZm10IBAAAAABAAEAQB8AAEAfAAABAAgAZGF0YUAAAACAgICAgICAgICAgICAgICAgICAgICAgICAgICAgICAgICAgICAgICAgICAgICAgICAgICAgICAgICAgICAgICA";
   let announced = false;
+  let allowed = false;  // the page may sound
+  let waiting = false;  // the game's sound waits for its device
 
   function context() {
     return Module.SDL2 && Module.SDL2.audioContext;
@@ -122,7 +133,7 @@
     console.log("page: sound started");
   }
 
-  // The game opens its sound as it launches; until then there is no context to watch.
+  // Until the device opens there is no context to watch.
   function watch() {
     const audio = context();
     if (!audio) {
@@ -133,12 +144,35 @@
     announce(audio);
   }
 
+  function allow() {
+    if (allowed) return;
+    allowed = true;
+    if (waiting) Module._rolvena_open_sound();
+  }
+
+  /// Asked once by the game as it sets up its sound: whether its device is to wait (else it opens now).
+  Module.rolvenaHost.soundDeviceWaits = () => {
+    waiting = !allowed;
+    return waiting;
+  };
+
   function resume() {
+    allow();
     const audio = context();
     if (audio && audio.state !== "running") audio.resume().catch(() => {});
   }
 
+  function mayPlayUnasked() {
+    if (navigator.getAutoplayPolicy) return Promise.resolve(navigator.getAutoplayPolicy("audiocontext") === "allowed");
+    const probe = new Audio(kSilence);
+    return probe.play().then(() => {
+      probe.pause();
+      return true;
+    }, () => false);
+  }
+
   for (const type of kGestures) window.addEventListener(type, resume, { capture: true, passive: true });
+  mayPlayUnasked().then((yes) => yes && allow());
   watch();
 })();
 
