@@ -46,7 +46,7 @@ int WebPlatform::run(Application& application)
     view_->setDrawableSize(page.width, page.height);
     log(LogPriority::Info, kTag, "page %.0fx%.0f pixels (device pixel ratio %.2f), frame %.0fx%.0f", page.width,
         page.height, emscripten_get_device_pixel_ratio(), frame.width, frame.height);
-    later([this] { launch(); });
+    later([this] { openRenderer(); });
     return 0;
 }
 
@@ -60,12 +60,18 @@ void WebPlatform::later(std::function<void()> step)
         new std::function<void()>(std::move(step)), 0);
 }
 
-void WebPlatform::launch()
+// Its shaders compile here, in a task before the application's own.
+void WebPlatform::openRenderer()
 {
     Director& director = *Director::getInstance();
     director.setOpenGLView(view_.get());
     backend_ = std::make_unique<Gles2RenderBackend>(view_.get());
     director.setRenderBackend(backend_.get());
+    later([this] { launch(); });
+}
+
+void WebPlatform::launch()
+{
     if (!application_->applicationDidFinishLaunching()) {
         log(LogPriority::Error, kTag, "the application did not launch");
         if (options_.onLaunchFailed) options_.onLaunchFailed();

@@ -20,9 +20,9 @@ namespace engine {
 
 /// Runs the application in a browser page: an SdlGLView on the page's canvas (WebGL), the same
 /// frame turns as the desktop loop, driven by the browser's animation frames. run() opens the view
-/// and returns; the launch goes on in steps, each a task of its own (the application's launch, the
-/// upload of each texture the first frame draws), so that the page keeps answering and painting
-/// between them, and the frames go on after main has returned.
+/// and returns; the launch goes on in steps, each a task of its own (the renderer and its shaders,
+/// the application's launch, the upload of each texture the first frame draws), so that the page keeps answering and
+/// painting between them, and the frames go on after main has returned.
 ///
 /// The browser, not SDL's window events, says what is background: the page being hidden. Focus
 /// changes (the address bar, another window beside the browser) leave the game running. Only the
@@ -62,6 +62,7 @@ public:
     static Size launchFrameSize(const Size& pagePixels, float portraitAspect);
 
 private:
+    void openRenderer();
     void launch();
     /// One texture the first frame draws uploaded, then this again in a later task; the frames
     /// start once the GPU holds them all.
