@@ -8,6 +8,7 @@
 #include "engine/assets/FileUtils.h"
 #include "engine/base/Check.h"
 #include "engine/base/Log.h"
+#include "engine/base/ParseNumber.h"
 #include "engine/core/Director.h"
 
 using engine::Value;
@@ -221,7 +222,7 @@ bool parseShapePoint(const std::string& text, Vec2& out)
     };
     auto number = [&s](float& value) {
         char* end = nullptr;
-        const float v = std::strtof(s, &end);
+        const float v = engine::readFloat(s, &end);
         if (end == s || !std::isfinite(v)) return false;
         value = v;
         s = end;
