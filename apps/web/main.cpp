@@ -181,9 +181,7 @@ std::string openSession(Page& page)
         WebRanking::instance = page.ranking.get();
         setHostChannel(&page.ranking->channel);
     }
-    // The settings file lives in memory; each commit is copied whole to IndexedDB, beside the
-    // copies of other tabs (store.js). A link's ?ghost-setting= is the page's to ask (links.js).
-    engine::UserDefault::setCopiedWhole(true);
+    // A link's ?ghost-setting= is the page's to ask (links.js).
     engine::UserDefault::getInstance()->setWriteObserver([](bool committed) {
         if (committed) jsPersist();
     });
@@ -278,6 +276,11 @@ int main()
     applyLaunchFlags(gPage->options);
     // The launch in steps, each a task of its own, so that the page answers and paints between
     // them: the settings store and the session, the audio, the view, then the game.
+    // The settings file lives in memory; each commit is copied whole to IndexedDB, beside the
+    // copies of other tabs (store.js). The browser compiles each WebAssembly function at its first
+    // call: SQLite's for the store in a task before the store's own.
+    engine::UserDefault::setCopiedWhole(true);
+    engine::WebPlatform::later([] { engine::UserDefault::rehearseOpen(); });
     engine::WebPlatform::later([] {
         if (const std::string sessionError = openSession(*gPage); !sessionError.empty()) {
             engine::log(engine::LogPriority::Error, kTag, "%s", sessionError.c_str());

@@ -250,6 +250,13 @@ UserDefault::~UserDefault()
     }
 }
 
+void UserDefault::rehearseOpen()
+{
+    SettingsDatabase scratch;
+    scratch.setSingleFile(gCopiedWhole);
+    if (scratch.openInMemory("")) scratch.lookup("");
+}
+
 void UserDefault::open()
 {
     const std::string path = getFilePath();

@@ -49,6 +49,10 @@ public:
     /// make it again until markSynced, so that the host can put another copy's newer file in place
     /// with reload(). Takes effect at the next open.
     static void setCopiedWhole(bool copied);
+    /// Opens, checks and reads a scratch store in memory; the store itself is not touched. Where
+    /// code is compiled at its first call (WebAssembly in a browser), that compiling happens here,
+    /// in a step of the caller's choosing, and the store's own open does only its own work.
+    static void rehearseOpen();
 
     bool getBoolForKey(const std::string& key, bool defaultValue = false);
     int getIntegerForKey(const std::string& key, int defaultValue = 0);

@@ -89,6 +89,25 @@ TEST_F(UserDefaultTest, ValuesReadBackExactlyBeforeAndAfterReopening)
     expectAll(reopen(), "after reopening");
 }
 
+// The rehearsal works on a scratch store in memory: the open store and its file are left as they are.
+TEST_F(UserDefaultTest, ARehearsedOpenLeavesTheStoreAndItsFolderAlone)
+{
+    UserDefault* store = UserDefault::getInstance();
+    writeAll(store);
+    const auto names = [this] {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path)) found.push_back(entry.path().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const std::vector<std::string> before = names();
+    UserDefault::rehearseOpen();
+    EXPECT_EQ(names(), before);
+    expectAll(store, "after a rehearsal, same store");
+    store->flush();
+    expectAll(reopen(), "after a rehearsal and reopening");
+}
+
 TEST_F(UserDefaultTest, MissingAndDeletedKeysReadAsTheDefault)
 {
     UserDefault* store = UserDefault::getInstance();
