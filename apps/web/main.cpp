@@ -3,6 +3,8 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -208,6 +210,33 @@ void openAudio()
     if (!jsSoundDeviceWaits()) gSound->open();
 }
 
+/// Parses the property list at `index` of `paths` ahead, then the next in a task of its own, then
+/// runs `next`.
+void parseAhead(std::shared_ptr<const std::vector<std::string>> paths, std::size_t index, std::function<void()> next)
+{
+    if (index == paths->size()) {
+        next();
+        return;
+    }
+    engine::FileUtils::getInstance()->parsePlistAhead((*paths)[index]);
+    engine::WebPlatform::later([paths = std::move(paths), index, next = std::move(next)]() mutable {
+        parseAhead(std::move(paths), index + 1, std::move(next));
+    });
+}
+
+/// The launch reads every property list of the files in by then (the atlases' and the shapes'):
+/// each is parsed in a task of its own before it, then `next` runs.
+void parsePropertyListsAhead(std::function<void()> next)
+{
+    auto paths = std::make_shared<std::vector<std::string>>();
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(kResourceRoot, error)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".plist") paths->push_back(entry.path().string());
+    }
+    std::sort(paths->begin(), paths->end());
+    engine::WebPlatform::later([paths, next = std::move(next)]() mutable { parseAhead(paths, 0, std::move(next)); });
+}
+
 /// The browser's platform on the page's canvas; the game launches and its frames run in later tasks.
 void launch(Page& page)
 {
@@ -275,7 +304,8 @@ int main()
     }
     applyLaunchFlags(gPage->options);
     // The launch in steps, each a task of its own, so that the page answers and paints between
-    // them: the settings store and the session, the audio, the view, then the game.
+    // them: the settings store and the session, the audio, the property lists, the view, then the
+    // game.
     // The settings file lives in memory; each commit is copied whole to IndexedDB, beside the
     // copies of other tabs (store.js). The browser compiles each WebAssembly function at its first
     // call: SQLite's for the store in a task before the store's own.
@@ -289,7 +319,7 @@ int main()
         }
         engine::WebPlatform::later([] {
             openAudio();
-            engine::WebPlatform::later([] { launch(*gPage); });
+            parsePropertyListsAhead([] { launch(*gPage); });
         });
     });
     return 0;

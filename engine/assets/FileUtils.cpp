@@ -52,6 +52,7 @@ std::string defaultWritablePath()
 /// Null (logged once) when the file is missing, empty or not a property list.
 Value readPlistFile(const FileUtils& files, const std::string& filename)
 {
+    if (Value ahead; files.takePlistParsedAhead(files.fullPathForFilename(filename), ahead)) return ahead;
     const std::vector<uint8_t> data = files.getDataFromFile(filename);
     if (data.empty() && !files.isFileExist(filename)) return Value();
     return readPlist(reinterpret_cast<const char*>(data.data()), data.size(), filename);
@@ -139,6 +140,23 @@ ValueMap FileUtils::getValueMapFromFile(const std::string& filename) const
         return {};
     }
     return std::move(root.asValueMap());
+}
+
+void FileUtils::parsePlistAhead(const std::string& fullPath)
+{
+    const std::vector<uint8_t> data = getDataFromFile(fullPath);
+    if (data.empty()) return;
+    parsedAhead_.insert_or_assign(fullPath,
+                                  readPlist(reinterpret_cast<const char*>(data.data()), data.size(), fullPath));
+}
+
+bool FileUtils::takePlistParsedAhead(const std::string& fullPath, Value& out) const
+{
+    const auto ahead = parsedAhead_.find(fullPath);
+    if (ahead == parsedAhead_.end()) return false;
+    out = std::move(ahead->second);
+    parsedAhead_.erase(ahead);
+    return true;
 }
 
 ValueVector FileUtils::getValueVectorFromFile(const std::string& filename) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -32,6 +33,12 @@ public:
     /// A property list whose root is a dictionary / an array; empty on any error (one log line).
     ValueMap getValueMapFromFile(const std::string& filename) const;
     ValueVector getValueVectorFromFile(const std::string& filename) const;
+    /// Reads and parses the property list at `fullPath` now, for the first later read of that file
+    /// as a property list to take instead of reading it again: a host may spread the parsing of
+    /// what its launch reads over steps of its own. A file that cannot be read is left to that read.
+    void parsePlistAhead(const std::string& fullPath);
+    /// The property list parsed ahead for `fullPath`, taken (a later read parses the file again).
+    bool takePlistParsedAhead(const std::string& fullPath, Value& out) const;
 
     /// Files that are not there yet but come while the game runs (a page that loads its files in
     /// stages), by full path; none by default. An atlas whose picture is to come takes the
@@ -49,6 +56,7 @@ private:
     std::vector<std::string> searchPaths_;
     std::string writablePath_;
     std::set<std::string> toCome_;
+    mutable std::map<std::string, Value> parsedAhead_;  // by full path
 };
 
 }  // namespace engine

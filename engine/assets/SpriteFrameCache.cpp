@@ -202,8 +202,12 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const s
 bool SpriteFrameCache::addFramesFromAtlas(const std::string& plist, const std::string& fullPath,
                                           const std::string* textureFile)
 {
-    const std::vector<uint8_t> data = FileUtils::getInstance()->getDataFromFile(fullPath);
-    const Value root = readPlist(reinterpret_cast<const char*>(data.data()), data.size(), plist);
+    Value parsed;
+    if (!FileUtils::getInstance()->takePlistParsedAhead(fullPath, parsed)) {
+        const std::vector<uint8_t> data = FileUtils::getInstance()->getDataFromFile(fullPath);
+        parsed = readPlist(reinterpret_cast<const char*>(data.data()), data.size(), plist);
+    }
+    const Value& root = parsed;
     if (root.isNull()) return false;
     const Value* frames = find(root.asValueMap(), "frames");
     if (!frames || frames->getType() != Value::Type::Map) {

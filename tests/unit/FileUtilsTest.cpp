@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "AssetsTestSupport.h"
 #include "engine/assets/FileUtils.h"
@@ -112,6 +113,34 @@ TEST_F(FileUtilsTest, PropertyListsByRootKind)
         ASSERT_EQ(log.entries().size(), 1u) << c.name << ": " << assets_test::joined(log);
         EXPECT_NE(log.entries()[0].text.find(c.name), std::string::npos) << log.entries()[0].text;
     }
+}
+
+// A list parsed ahead is what the next read gets, once, by whichever name finds the file; a broken
+// one is said once, at its parse, and reads as broken.
+TEST_F(FileUtilsTest, PropertyListsParsedAheadAreTakenByTheNextReadOnly)
+{
+    const std::string header = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+    const auto dict = [&header](int n) {
+        return header + "<dict><key>n</key><integer>" + std::to_string(n) + "</integer></dict></plist>";
+    };
+    files->setSearchPaths({"data"});
+    const std::string path = root.write("data/shapes.plist", dict(1));
+    const std::string broken = root.write("broken.plist", header + "<dict><key>n</key></dict></plist>");
+    files->parsePlistAhead(path);
+    root.write("data/shapes.plist", dict(2));
+    EXPECT_EQ(files->getValueMapFromFile("shapes.plist").at("n"), Value(1));
+    EXPECT_EQ(files->getValueMapFromFile("shapes.plist").at("n"), Value(2));
+
+    {
+        const LogCapture log;
+        files->parsePlistAhead(broken);
+        EXPECT_TRUE(files->getValueMapFromFile("broken.plist").empty());
+        EXPECT_EQ(log.entries().size(), 1u) << assets_test::joined(log);
+    }
+    const LogCapture log;
+    files->parsePlistAhead(root / "missing.plist");
+    EXPECT_TRUE(files->getValueMapFromFile("missing.plist").empty());
+    EXPECT_EQ(log.entries().size(), 2u) << assets_test::joined(log);  // at the parse, and at the read
 }
 
 TEST_F(FileUtilsTest, WritablePathIsCreatedAndEndsWithASlash)
