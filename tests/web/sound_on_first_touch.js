@@ -38,7 +38,8 @@ run(async ({ server }) => {
   try {
     const page = await phonePage(unasked);
     await page.goto(`${server.url}?verbose`);
-    await waitForLine(page, kStarted, { timeout: 60000 });
+    await waitForLine(page, /running scene TitleLayer/, { timeout: 60000 });
+    await waitForLine(page, kStarted, { timeout: 10000 });
     check((await page.evaluate(() => window.rolvena.query())).music, "no music on the title");
   } finally {
     await unasked.close();
