@@ -5,6 +5,7 @@
 #include <emscripten/html5.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
@@ -20,6 +21,28 @@ namespace {
 constexpr const char* kTag = "WebPlatform";
 constexpr const char* kCanvas = "#canvas";
 constexpr int kBrowserPacedFrames = 0;  // emscripten_set_main_loop: 0 fps means every animation frame
+
+using Task = void (*)(void*);
+
+// clang-format off
+// A task of its own through a message channel: setTimeout(0), nested as the launch's steps are,
+// waits 4 ms from the fifth step on.
+EM_JS(void, jsPostTask, (intptr_t task, void* held), {
+    if (!Module.rolvenaPostTask) {
+        const channel = new MessageChannel();
+        const queue = [];
+        channel.port1.onmessage = () => {
+            const next = queue.shift();
+            getWasmTableEntry(next[0])(next[1]);
+        };
+        Module.rolvenaPostTask = (run, arg) => {
+            queue.push([run, arg]);
+            channel.port2.postMessage(null);
+        };
+    }
+    Module.rolvenaPostTask(task, held);
+});
+// clang-format on
 }  // namespace
 
 WebPlatform::WebPlatform(Options options) : options_(std::move(options)) {}
@@ -52,12 +75,11 @@ int WebPlatform::run(Application& application)
 
 void WebPlatform::later(std::function<void()> step)
 {
-    emscripten_async_call(
-        [](void* held) {
-            const std::unique_ptr<std::function<void()>> run(static_cast<std::function<void()>*>(held));
-            (*run)();
-        },
-        new std::function<void()>(std::move(step)), 0);
+    const Task run = [](void* held) {
+        const std::unique_ptr<std::function<void()>> step(static_cast<std::function<void()>*>(held));
+        (*step)();
+    };
+    jsPostTask(reinterpret_cast<intptr_t>(run), new std::function<void()>(std::move(step)));
 }
 
 // Its shaders compile here, in a task before the application's own.
