@@ -3,7 +3,6 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -57,22 +56,40 @@ EM_JS(void, jsPersist, (), { Module.rolvenaPage.persist(); });
 EM_JS(void, jsLaunched, (float width, float height), { Module.rolvenaPage.launched(width, height); });
 EM_JS(void, jsNotLaunched, (int noWebGL), { Module.rolvenaPage.notLaunched(!!noWebGL); });
 EM_JS(int, jsSoundDeviceWaits, (), { return Module.rolvenaHost.soundDeviceWaits() ? 1 : 0; });
+EM_JS(char*, jsPropertyLists, (const char* root), {
+    const found = [];
+    const walk = (dir) => FS.readdir(dir).forEach((name) => {
+        const path = dir + "/" + name;
+        if (name === "." || name === "..") return;
+        if (FS.isDir(FS.stat(path).mode)) walk(path);
+        else if (name.endsWith(".plist")) found.push(path);
+    });
+    walk(UTF8ToString(root));
+    return stringToNewUTF8(found.sort().join("\n"));
+});
 // clang-format on
+
+/// The non-empty lines of `joined` (made by stringToNewUTF8), which is freed.
+std::vector<std::string> lines(char* joined)
+{
+    const std::string text = joined;
+    free(joined);
+    std::vector<std::string> found;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) found.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return found;
+}
 
 /// The query string as argv: "?frames=60&verbose" reads as "--frames=60 --verbose".
 std::vector<std::string> queryArguments()
 {
-    char* joined = jsQueryFlags();
     std::vector<std::string> args = {"rolvena"};
-    std::string flags = joined;
-    free(joined);
-    std::size_t start = 0;
-    while (start < flags.size()) {
-        std::size_t end = flags.find('\n', start);
-        if (end == std::string::npos) end = flags.size();
-        if (end > start) args.push_back(flags.substr(start, end - start));
-        start = end + 1;
-    }
+    for (std::string& flag : lines(jsQueryFlags())) args.push_back(std::move(flag));
     return args;
 }
 
@@ -228,12 +245,7 @@ void parseAhead(std::shared_ptr<const std::vector<std::string>> paths, std::size
 /// each is parsed in a task of its own before it, then `next` runs.
 void parsePropertyListsAhead(std::function<void()> next)
 {
-    auto paths = std::make_shared<std::vector<std::string>>();
-    std::error_code error;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(kResourceRoot, error)) {
-        if (entry.is_regular_file() && entry.path().extension() == ".plist") paths->push_back(entry.path().string());
-    }
-    std::sort(paths->begin(), paths->end());
+    auto paths = std::make_shared<std::vector<std::string>>(lines(jsPropertyLists(kResourceRoot)));
     engine::WebPlatform::later([paths, next = std::move(next)]() mutable { parseAhead(paths, 0, std::move(next)); });
 }
 
