@@ -105,23 +105,30 @@ step() {
   log "$name done in $((SECONDS - start)) s"
 }
 
+# SDL's own iconv (UTF-8, UTF-16, UTF-32, Latin-1: all an MP3's tags use) instead of the C library's,
+# whose tables for the East Asian encodings are 120 KB of the program that barely compress.
 build_sdl2() {
   local dir; dir="$(fetch libsdl2)"
-  cmake_build sdl2 "$dir" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_TESTS=OFF
+  cmake_build sdl2 "$dir" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_TESTS=OFF -DSDL_SYSTEM_ICONV=OFF
 }
 
-# Only the modules a hinted TrueType font needs: its driver and tables, and the anti-aliasing
-# rasteriser (the font's own hinting programs run, so the auto-hinter never does). This list is
-# found before FreeType's own, which names every font format.
+# Only the modules the game's TrueType font needs: its driver and tables, the auto-hinter (the font
+# has no hinting instructions of its own, so FreeType hints it with the auto-hinter, as Debian's does
+# on the desktop) and the anti-aliasing rasteriser. FreeType compiles every module and registers the
+# ones its module list names; the list is named by a header forced into each file, since FreeType's
+# own include directory comes first on the command line.
 build_freetype() {
   local dir; dir="$(fetch freetype)"
   local config="$cache/obj/freetype-modules"
-  mkdir -p "$config/freetype/config"
-  printf '%s\n' "FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )" \
+  mkdir -p "$config"
+  printf '%s\n' "FT_USE_MODULE( FT_Module_Class, autofit_module_class )" \
+    "FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )" \
     "FT_USE_MODULE( FT_Module_Class, sfnt_module_class )" \
-    "FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )" >"$config/freetype/config/ftmodule.h"
+    "FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )" >"$config/rolvena-ftmodule.h"
+  printf '#define FT_CONFIG_MODULES_H "%s"\n' "$config/rolvena-ftmodule.h" >"$config/rolvena-ftconfig.h"
   cmake_build freetype "$dir" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
-    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON -DCMAKE_C_FLAGS="-I$config" -DCMAKE_C_FLAGS_RELEASE="-Oz -flto -DNDEBUG"
+    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON -DCMAKE_C_FLAGS="-include $config/rolvena-ftconfig.h" \
+    -DCMAKE_C_FLAGS_RELEASE="-Oz -flto -DNDEBUG"
 }
 
 # Both install a pkg-config file only when shared; the static libraries get one written here.
