@@ -93,7 +93,8 @@ step() {
   [ "$(cat "$stamps/$name" 2>/dev/null)" = "$(recipe "$fn")" ] && return
   log "building $name"
   local start=$SECONDS status=0 steplog="$cache/obj-$name.log"
-  rm -rf "${cache:?}/obj/$name"
+  # A failed build may have installed part of its outputs: the old stamp must not vouch for them.
+  rm -rf "${cache:?}/obj/$name" "$stamps/$name"
   # A new bash: -e holds there whatever context this function was called in.
   bash -euo pipefail -c "$fn" >"$steplog" 2>&1 || status=$?
   if [ "$status" -ne 0 ]; then
@@ -129,6 +130,19 @@ build_freetype() {
   cmake_build freetype "$dir" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON -DCMAKE_C_FLAGS="-include $config/rolvena-ftconfig.h" \
     -DCMAKE_C_FLAGS_RELEASE="-Oz -flto -DNDEBUG"
+  # The library must register those four and no other (the list once went unread, silently).
+  local names=(autofitter truetype sfnt smooth bdf cff pcf pfr psaux pshinter psnames raster1 sdf bsdf ot-svg
+    t1cid type1 type42 winfonts)
+  printf '%s\n' '#include <ft2build.h>' '#include FT_FREETYPE_H' '#include FT_MODULE_H' '#include <stdio.h>' \
+    'int main(int argc, char** argv) {' '  FT_Library library;' '  if (FT_Init_FreeType(&library)) return 1;' \
+    '  for (int i = 1; i < argc; ++i) if (FT_Get_Module(library, argv[i])) printf("%s ", argv[i]);' \
+    '  printf("\n");' '  return 0;' '}' >"$config/modules.c"
+  emcc -Oz -I"$prefix/include/freetype2" "$config/modules.c" -L"$prefix/lib" -lfreetype -sSINGLE_FILE=1 -o "$config/modules.js"
+  local registered; registered="$(node "$config/modules.js" "${names[@]}")"
+  [ "$registered" = "autofitter truetype sfnt smooth " ] || {
+    echo "FreeType registers: $registered" >&2
+    return 1
+  }
 }
 
 # Both install a pkg-config file only when shared; the static libraries get one written here.

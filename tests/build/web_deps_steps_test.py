@@ -40,7 +40,8 @@ def check(ok, what):
 
 
 def make_cache(tmp, script, sources, step):
-    """A cache where every step but `step` is done: its stamp holds its recipe's hash."""
+    """A cache where every step but `step` is done: its stamp holds its recipe's hash. `step` was built
+    by another recipe: a failed build of it must not leave that stamp vouching for what it installed."""
     cache = tmp / f"cache-{step}"
     (cache / "src").mkdir(parents=True)
     for name in os.listdir(sources):
@@ -51,8 +52,7 @@ def make_cache(tmp, script, sources, step):
     recipes = dict(zip(recipes[::2], recipes[1::2]))
     check(sorted(recipes) == sorted(STEPS), f"--recipes names {sorted(recipes)}")
     for other in STEPS:
-        if other != step:
-            (cache / "stamps" / other).write_text(recipes[other] + "\n")
+        (cache / "stamps" / other).write_text(recipes[other] + "\n" if other != step else "an earlier recipe\n")
     return cache
 
 
@@ -91,7 +91,7 @@ def main():
                   f"{case}: the failure does not name the step and its log: {result.stderr!r}")
             check(log.is_file() and f"{tools[0][:5]}" in log.read_text(errors="replace"),
                   f"{case}: the log does not show the failing tool")
-            check(not (cache / "stamps" / step).exists(), f"{case}: stamp written")
+            check(not (cache / "stamps" / step).exists(), f"{case}: a stamp outlived the failure")
             for product in products:
                 check(not (cache / "prefix" / product).exists(), f"{case}: went on after the failure ({product})")
             if step == "stb":
