@@ -502,6 +502,8 @@ TEST_F(Gles2DrawTest, FirstFrameTexturesDecodeThenUploadOneACall)
     list.endFrame();
 
     const uint64_t before = backend().getCounters().liveTextureBytes;
+    ASSERT_TRUE(backend().uploadOneOf(list));
+    EXPECT_EQ(backend().getCounters().liveTextureBytes, before) << "the programs are settled first, alone";
     for (std::size_t i = 0; i < textures.size(); ++i) {
         ASSERT_TRUE(backend().uploadOneOf(list));
         EXPECT_EQ(backend().getCounters().liveTextureBytes, before + i * bytes) << "the decode uploaded";
@@ -509,6 +511,7 @@ TEST_F(Gles2DrawTest, FirstFrameTexturesDecodeThenUploadOneACall)
         EXPECT_EQ(backend().getCounters().liveTextureBytes, before + (i + 1) * bytes) << "no upload after the decode";
     }
     EXPECT_FALSE(backend().uploadOneOf(list)) << "every texture is up";
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "each upload draws one pixel from its texture";
     const uint64_t uploaded = backend().getCounters().uploadedBytes;
     drawFrame();
     EXPECT_EQ(backend().getCounters().uploadedBytes, uploaded) << "the first frame uploaded again";
@@ -615,21 +618,45 @@ TEST_F(Gles2DrawTest, TwoPicturesFadingOverTheSceneGiveTheBlend)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_F(Gles2DrawTest, ProgramThatDoesNotCompileIsLoggedOnceAndFallsBack)
+TEST_F(Gles2DrawTest, ProgramThatDoesNotBuildIsLoggedOnceAndFallsBack)
 {
-    LogCapture logs;
-    Sprite* sprite = addSprite(scene(), solidTexture(20, 20, kRed), Vec2(100, 100));
-    GLProgram* broken = GLProgram::createWithSources("void main() { syntax error }", "void main() {}");
-    broken->link();
-    sprite->setGLProgram(broken);
-    drawFrame();
-    drawFrame();
-    EXPECT_TRUE(near(pixel(100, 100), kRed)) << "drawn with the default program";
-    int failures = 0;
-    for (const auto& line : logs.entries()) {
-        if (line.priority == LogPriority::Error && line.text.find("does not compile") != std::string::npos) ++failures;
+    struct Case {
+        const char* vertex;
+        const char* fragment;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"void main() { syntax error }", "void main() {}", "vertex shader does not compile"},
+        {"void main() { gl_Position = vec4(0.0); }", "precision mediump float; void main() { syntax error }",
+         "fragment shader does not compile"},
+        // Both compile; the fragment shader reads a varying the vertex shader never declares.
+        {"void main() { gl_Position = vec4(0.0); }",
+         "precision mediump float; varying vec4 v_missing; void main() { gl_FragColor = v_missing; }", "does not link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        LogCapture logs;
+        Sprite* sprite = addSprite(scene(), solidTexture(20, 20, kRed), Vec2(100, 100));
+        GLProgram* broken = GLProgram::createWithSources(c.vertex, c.fragment);
+        broken->link();
+        sprite->setGLProgram(broken);
+        drawFrame();
+        drawFrame();
+        EXPECT_TRUE(near(pixel(100, 100), kRed)) << "drawn with the default program";
+        int failures = 0;
+        int other = 0;
+        for (const auto& line : logs.entries()) {
+            if (line.priority != LogPriority::Error) continue;
+            if (line.text.find(c.logged) != std::string::npos) {
+                ++failures;
+            } else {
+                ++other;
+            }
+        }
+        EXPECT_EQ(failures, 1);
+        EXPECT_EQ(other, 0);
+        sprite->removeFromParent();
     }
-    EXPECT_EQ(failures, 1);
 }
 
 TEST_F(Gles2DrawTest, ResizedDrawableLetterboxesTheDesignPicture)

@@ -2,6 +2,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <utility>
 #include <vector>
 
 #include "engine/base/Log.h"
@@ -31,19 +32,13 @@ std::string infoLog(GLuint object, bool isProgram)
     return std::string(text.data());
 }
 
-GLuint compileShader(GLenum type, const std::string& source, uint32_t programId)
+GLuint compileShader(GLenum type, const std::string& source)
 {
     GLuint shader = glCreateShader(type);
     const char* text = source.c_str();
     glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
-    GLint ok = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok == GL_TRUE) return shader;
-    log(LogPriority::Error, kTag, "program %u: %s shader does not compile: %s", programId,
-        type == GL_VERTEX_SHADER ? "vertex" : "fragment", infoLog(shader, false).c_str());
-    glDeleteShader(shader);
-    return 0;
+    return shader;
 }
 
 std::string sourceKey(const GLProgram& program, const Gles2ShaderSources& sources)
@@ -60,39 +55,30 @@ std::string sourceKey(const GLProgram& program, const Gles2ShaderSources& source
     return key;
 }
 
-// Returns 0 (after one log line) when either shader or the link fails.
-GLuint buildProgram(const GLProgram& source, const Gles2ShaderSources& sources)
+// The one log line of a program that failed to link: the shader that did not compile, else the link.
+void logFailure(uint32_t programId, const Gles2Programs::Pending& built)
 {
-    GLuint vertex = compileShader(GL_VERTEX_SHADER, sources.vertex, source.getId());
-    GLuint fragment = vertex ? compileShader(GL_FRAGMENT_SHADER, sources.fragment, source.getId()) : 0;
-    if (!vertex || !fragment) {
-        if (vertex) glDeleteShader(vertex);
-        return 0;
+    for (const auto& [shader, kind] : {std::pair{built.vertex, "vertex"}, std::pair{built.fragment, "fragment"}}) {
+        GLint compiled = GL_FALSE;
+        glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+        if (compiled != GL_TRUE) {
+            log(LogPriority::Error, kTag, "program %u: %s shader does not compile: %s", programId, kind,
+                infoLog(shader, false).c_str());
+            return;
+        }
     }
-    GLuint handle = glCreateProgram();
-    glAttachShader(handle, vertex);
-    glAttachShader(handle, fragment);
-    for (const auto& [name, index] : source.getAttributeLocations()) {
-        glBindAttribLocation(handle, static_cast<GLuint>(index), name.c_str());
-    }
-    glLinkProgram(handle);
-    // The program keeps the compiled code; the shader objects are no longer needed.
-    glDetachShader(handle, vertex);
-    glDetachShader(handle, fragment);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
-    GLint ok = GL_FALSE;
-    glGetProgramiv(handle, GL_LINK_STATUS, &ok);
-    if (ok == GL_TRUE) return handle;
-    log(LogPriority::Error, kTag, "program %u does not link: %s", source.getId(), infoLog(handle, true).c_str());
-    glDeleteProgram(handle);
-    return 0;
+    log(LogPriority::Error, kTag, "program %u does not link: %s", programId, infoLog(built.handle, true).c_str());
 }
 }  // namespace
 
 Gles2Programs::~Gles2Programs()
 {
     for (const auto& entry : bySource_) glDeleteProgram(entry.second.handle);
+    for (const auto& [key, built] : pending_) {
+        glDeleteShader(built.vertex);
+        glDeleteShader(built.fragment);
+        glDeleteProgram(built.handle);
+    }
 }
 
 const Gles2Programs::Linked* Gles2Programs::get(GLProgram* program)
@@ -109,25 +95,74 @@ const Gles2Programs::Linked* Gles2Programs::get(GLProgram* program)
     return linked;
 }
 
+void Gles2Programs::prepare(GLProgram* program)
+{
+    Gles2ShaderSources sources;
+    std::string key;
+    if (!sourcesOf(*program, sources, key) || bySource_.count(key) != 0 || pending_.count(key) != 0) return;
+    pending_.emplace(std::move(key), start(*program, sources));
+}
+
+bool Gles2Programs::sourcesOf(const GLProgram& program, Gles2ShaderSources& sources, std::string& key) const
+{
+    sources = {program.getVertexSource(), program.getFragmentSource()};
+    if (program.isBuiltin() && !gles2BuiltinSources(program.getBuiltinName(), highpFragments_, sources)) return false;
+    key = sourceKey(program, sources);
+    return true;
+}
+
+// Compiles and links, asking the driver nothing: a browser answers each question only once the GPU
+// process has caught up, so the first question waits for all the work sent before it.
+Gles2Programs::Pending Gles2Programs::start(const GLProgram& program, const Gles2ShaderSources& sources)
+{
+    Pending built;
+    built.vertex = compileShader(GL_VERTEX_SHADER, sources.vertex);
+    built.fragment = compileShader(GL_FRAGMENT_SHADER, sources.fragment);
+    built.handle = glCreateProgram();
+    glAttachShader(built.handle, built.vertex);
+    glAttachShader(built.handle, built.fragment);
+    for (const auto& [name, index] : program.getAttributeLocations()) {
+        glBindAttribLocation(built.handle, static_cast<GLuint>(index), name.c_str());
+    }
+    glLinkProgram(built.handle);
+    return built;
+}
+
 const Gles2Programs::Linked* Gles2Programs::compileAndLink(GLProgram* program)
 {
-    Gles2ShaderSources sources{program->getVertexSource(), program->getFragmentSource()};
-    if (program->isBuiltin() && !gles2BuiltinSources(program->getBuiltinName(), highpFragments_, sources)) {
+    Gles2ShaderSources sources;
+    std::string key;
+    if (!sourcesOf(*program, sources, key)) {
         log(LogPriority::Error, kTag, "no sources for the built-in program %s", program->getBuiltinName().c_str());
         return nullptr;
     }
-    std::string key = sourceKey(*program, sources);
     auto shared = bySource_.find(key);
     if (shared != bySource_.end()) return &shared->second;
     if (failedSources_.count(key) != 0) return nullptr;
 
-    GLuint handle = buildProgram(*program, sources);
-    if (handle == 0) {
+    Pending built;
+    if (auto started = pending_.find(key); started != pending_.end()) {
+        built = started->second;
+        pending_.erase(started);
+    } else {
+        built = start(*program, sources);
+    }
+    GLint linkedOk = GL_FALSE;
+    glGetProgramiv(built.handle, GL_LINK_STATUS, &linkedOk);
+    if (linkedOk != GL_TRUE) logFailure(program->getId(), built);
+    // The program keeps the compiled code; the shader objects are no longer needed.
+    glDetachShader(built.handle, built.vertex);
+    glDetachShader(built.handle, built.fragment);
+    glDeleteShader(built.vertex);
+    glDeleteShader(built.fragment);
+    if (linkedOk != GL_TRUE) {
+        glDeleteProgram(built.handle);
         failedSources_.insert(std::move(key));
         return nullptr;
     }
     Linked linked;
-    linked.handle = handle;
+    linked.handle = built.handle;
+    const GLuint handle = built.handle;
     linked.position = glGetAttribLocation(handle, GLProgram::ATTRIBUTE_NAME_POSITION);
     linked.color = glGetAttribLocation(handle, GLProgram::ATTRIBUTE_NAME_COLOR);
     linked.texCoord = glGetAttribLocation(handle, GLProgram::ATTRIBUTE_NAME_TEX_COORD);

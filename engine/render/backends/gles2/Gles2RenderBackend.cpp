@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "engine/base/Log.h"
@@ -22,6 +23,7 @@
 namespace engine {
 
 namespace {
+constexpr GLuint kPrimeCorner = 0;  // the priming program's one attribute, bound before its link
 constexpr const char* kTag = "Gles2RenderBackend";
 constexpr int kVerticesPerQuad = 4;
 constexpr int kIndicesPerQuad = 6;
@@ -143,10 +145,11 @@ Gles2RenderBackend::Gles2RenderBackend(GLView* view, const Gles2DriverProfile& p
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)), indices.data(),
                  GL_STATIC_DRAW);
-    // Built in advance: a first frame draws with all three.
+    // Sent ahead, asked about at their first draw: a first frame draws with all three, and a
+    // browser's GPU process compiles them while the launch goes on.
     for (const char* name : {GLProgram::SHADER_POSITION_TEXTURE_COLOR, GLProgram::SHADER_POSITION_COLOR,
                              GLProgram::SHADER_POSITION_U_COLOR}) {
-        programs_->get(GLProgram::getBuiltin(name));
+        programs_->prepare(GLProgram::getBuiltin(name));
     }
     gActiveBackend = this;
     Texture2D::setBackendDeleter(&Gles2RenderBackend::deleteTexture);
@@ -165,6 +168,11 @@ Gles2RenderBackend::~Gles2RenderBackend()
     }
     GLuint buffers[3] = {vertexBuffer_, indexBuffer_, primitiveBuffer_};
     glDeleteBuffers(3, buffers);
+    if (primeFramebuffer_ != 0) {
+        glDeleteFramebuffers(1, &primeFramebuffer_);
+        glDeleteTextures(1, &primeTarget_);
+        glDeleteProgram(primeProgram_);
+    }
 }
 
 void Gles2RenderBackend::execute(const Renderer& frame)
@@ -433,6 +441,20 @@ bool Gles2RenderBackend::holds(const Texture2D& texture) const
 
 bool Gles2RenderBackend::uploadOneOf(const Renderer& frame)
 {
+    if (!programsSettled_) {
+        // The programs' compiles were sent with the backend; asked about now, before the uploads,
+        // a question waits for them alone, not for the pictures' copies too.
+        createPrimeTarget();
+        for (const char* name : {GLProgram::SHADER_POSITION_TEXTURE_COLOR, GLProgram::SHADER_POSITION_COLOR,
+                                 GLProgram::SHADER_POSITION_U_COLOR}) {
+            programs_->get(GLProgram::getBuiltin(name));
+        }
+        GLint linked = GL_FALSE;
+        glGetProgramiv(primeProgram_, GL_LINK_STATUS, &linked);
+        primeReady_ = linked == GL_TRUE;
+        programsSettled_ = true;
+        return true;
+    }
     for (const DrawItem& item : frame.getDrawItems()) {
         if (item.kind != DrawItem::Kind::Quads || !item.texture || holds(*item.texture)) continue;
         // The decode in one call, the copy to the GPU in the next.
@@ -440,12 +462,66 @@ bool Gles2RenderBackend::uploadOneOf(const Renderer& frame)
             if (item.texture->loadPixels().empty()) continue;
             return true;
         }
-        if (uploadTexture(*item.texture) == 0) continue;
+        const GLuint handle = uploadTexture(*item.texture);
+        if (handle == 0) continue;
+        primeTexture(handle);
         // The GPU copies it now, not in the frame that first draws it.
         glFlush();
         return true;
     }
     return false;
+}
+
+// One pixel drawn from the texture into a framebuffer of the backend's own: a driver that keeps an
+// upload staged until the texture is first drawn from (ANGLE does) makes its copy now, while the
+// launch goes on, not in the first frame the player sees. Nothing here asks the driver anything: a
+// question would wait for the GPU to catch up, which is what this spares the first frame.
+// primeTexture's program, asked nothing until its link is, and its one pixel.
+void Gles2RenderBackend::createPrimeTarget()
+{
+    static const char* const kVertex =
+        "attribute vec2 a_corner;\n"
+        "void main() { gl_Position = vec4(a_corner, 0.0, 1.0); }\n";
+    static const char* const kFragment =
+        "precision mediump float;\n"
+        "uniform sampler2D u_texture;\n"
+        "void main() { gl_FragColor = texture2D(u_texture, vec2(0.5)); }\n";
+    primeProgram_ = glCreateProgram();
+    for (const auto& [type, source] :
+         {std::pair{GL_VERTEX_SHADER, kVertex}, std::pair{GL_FRAGMENT_SHADER, kFragment}}) {
+        const GLuint shader = glCreateShader(type);
+        glShaderSource(shader, 1, &source, nullptr);
+        glCompileShader(shader);
+        glAttachShader(primeProgram_, shader);
+        glDeleteShader(shader);  // goes with the program
+    }
+    glBindAttribLocation(primeProgram_, kPrimeCorner, "a_corner");
+    glLinkProgram(primeProgram_);
+    glGenTextures(1, &primeTarget_);
+    glBindTexture(GL_TEXTURE_2D, primeTarget_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenFramebuffers(1, &primeFramebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, primeFramebuffer_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, primeTarget_, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Gles2RenderBackend::primeTexture(uint32_t handle)
+{
+    if (!primeReady_) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, primeFramebuffer_);
+    glViewport(0, 0, 1, 1);
+    glDisable(GL_BLEND);
+    glUseProgram(primeProgram_);
+    static const float kPrimeCorners[6] = {-1.0f, -1.0f, 3.0f, -1.0f, -1.0f, 3.0f};
+    glBindBuffer(GL_ARRAY_BUFFER, primitiveBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(kPrimeCorners), kPrimeCorners, GL_STREAM_DRAW);
+    glVertexAttribPointer(kPrimeCorner, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glEnableVertexAttribArray(kPrimeCorner);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, handle);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    restoreState();
 }
 
 void Gles2RenderBackend::uploadAhead()

@@ -96,6 +96,8 @@ private:
     void uploadAhead();
     bool holds(const class Texture2D& texture) const;
     uint32_t uploadTexture(const class Texture2D& texture);
+    void createPrimeTarget();
+    void primeTexture(uint32_t handle);
     /// Copies a texture's pending regions into its GPU copy `handle`.
     void uploadRegions(class Texture2D& texture, uint32_t handle);
     /// Texture2D's deleter: the texture of `textureId` is going, its copy with it.
@@ -109,6 +111,11 @@ private:
     uint32_t vertexBuffer_ = 0;
     uint32_t indexBuffer_ = 0;
     uint32_t primitiveBuffer_ = 0;  // the points of primitive commands
+    uint32_t primeTarget_ = 0;      // primeTexture's one pixel, its framebuffer and program
+    uint32_t primeFramebuffer_ = 0;
+    uint32_t primeProgram_ = 0;
+    bool primeReady_ = false;  // its program linked
+    bool programsSettled_ = false;
     // Texture2D::getId() (never reused) -> its copy on the GPU.
     std::unordered_map<uint32_t, GpuTexture> textures_;
     uint64_t frameNumber_ = 0;
