@@ -196,6 +196,15 @@ bool SettingsDatabase::openInMemory(const std::string& copyFrom)
     return false;
 }
 
+void SettingsDatabase::rehearseCheck()
+{
+    SettingsDatabase scratch;
+    if (sqlite3_open_v2(kMemory, &scratch.db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return;
+    std::string verdict;
+    std::string error;
+    scratch.queryText("PRAGMA quick_check", verdict, error);
+}
+
 bool SettingsDatabase::copyInto(const std::string& source, int flags)
 {
     sqlite3* from = nullptr;

@@ -41,6 +41,9 @@ public:
     /// A database in memory, starting as a copy of `copyFrom` when that file can be read at all.
     /// True when the copy was taken (false: defaults).
     bool openInMemory(const std::string& copyFrom);
+    /// Opens an empty store in memory, runs its integrity check and closes it: the first part of an
+    /// open's work, for a caller that has the code it runs compiled ahead in steps.
+    static void rehearseCheck();
     void close();
     bool isOpen() const { return db_ != nullptr; }
 

@@ -250,6 +250,11 @@ UserDefault::~UserDefault()
     }
 }
 
+void UserDefault::rehearseCheck()
+{
+    SettingsDatabase::rehearseCheck();
+}
+
 void UserDefault::rehearseOpen()
 {
     SettingsDatabase scratch;

@@ -101,6 +101,7 @@ TEST_F(UserDefaultTest, ARehearsedOpenLeavesTheStoreAndItsFolderAlone)
         return found;
     };
     const std::vector<std::string> before = names();
+    UserDefault::rehearseCheck();
     UserDefault::rehearseOpen();
     EXPECT_EQ(names(), before);
     expectAll(store, "after a rehearsal, same store");
