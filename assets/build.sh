@@ -80,6 +80,8 @@ cp "$BUILD/art_png/particle/particle_confetti.png" "$RES/particle/particle_confe
 #    fewer bytes (the page loads the atlases before its title).
 step png
 find "$RES" -name '*.png' -print0 | LC_ALL=C sort -z | xargs -0 -n 1 -P "$JOBS" optipng -quiet -o2 -nc -nb -nx
+# Then where each is opaque, for a page whose browser decodes the pictures out of the engine's sight.
+find "$RES" -name '*.png' -print0 | LC_ALL=C sort -z | xargs -0 "$PY" "$ASSETS/opacity/write_opacity.py"
 
 # 8. Shaders.
 step shaders

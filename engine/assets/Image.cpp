@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -107,6 +108,92 @@ bool Image::readSize(const std::string& fullPath, int& width, int& height)
     if (stbi_info(fullPath.c_str(), &width, &height, &channels) == 1 && width > 0 && height > 0) return true;
     log(LogPriority::Error, kLogTag, "image %s: cannot read its size (%s)", fullPath.c_str(),
         readableReason(stbi_failure_reason()).c_str());
+    return false;
+}
+
+namespace {
+constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+constexpr char kOpacityChunk[4] = {'o', 'p', 'A', 'Q'};
+constexpr char kPixelsChunk[4] = {'I', 'D', 'A', 'T'};
+
+uint32_t bigEndian(const uint8_t* bytes)
+{
+    return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
+}
+
+/// The data of the opacity chunk, looked for among the chunks before the pixels; empty when none.
+std::vector<uint8_t> opacityChunk(std::FILE* file)
+{
+    uint8_t signature[8];
+    if (std::fread(signature, 1, sizeof signature, file) != sizeof signature ||
+        std::memcmp(signature, kPngSignature, sizeof signature) != 0)
+        return {};
+    uint8_t head[8];
+    while (std::fread(head, 1, sizeof head, file) == sizeof head) {
+        const uint32_t length = bigEndian(head);
+        if (std::memcmp(head + 4, kPixelsChunk, 4) == 0 || length > (1u << 30)) return {};
+        if (std::memcmp(head + 4, kOpacityChunk, 4) != 0) {
+            if (std::fseek(file, static_cast<long>(length) + 4, SEEK_CUR) != 0) return {};
+            continue;
+        }
+        std::vector<uint8_t> data(length);
+        if (std::fread(data.data(), 1, length, file) != length) return {};
+        return data;
+    }
+    return {};
+}
+
+/// LEB128 at `at`; false past the end or beyond 32 bits.
+bool readVarint(const std::vector<uint8_t>& data, std::size_t& at, uint32_t& value)
+{
+    value = 0;
+    for (int shift = 0; shift < 32; shift += 7) {
+        if (at >= data.size()) return false;
+        const uint8_t byte = data[at++];
+        value |= uint32_t{byte & 0x7fu} << shift;
+        if ((byte & 0x80u) == 0) return true;
+    }
+    return false;
+}
+
+/// The runs of each row: a count, then per run the gap since the last run's end and its length.
+bool parseOpacity(const std::vector<uint8_t>& data, int width, int height, Texture2D::Opacity& opacity)
+{
+    opacity = {};
+    std::size_t at = 0;
+    for (int y = 0; y < height; ++y) {
+        opacity.rowFirst.push_back(static_cast<uint32_t>(opacity.runs.size()));
+        uint32_t count = 0;
+        if (!readVarint(data, at, count) || count > static_cast<uint32_t>(width)) return false;
+        uint32_t end = 0;
+        for (uint32_t run = 0; run < count; ++run) {
+            uint32_t gap = 0;
+            uint32_t length = 0;
+            if (!readVarint(data, at, gap) || !readVarint(data, at, length) || length == 0) return false;
+            const uint64_t begin = uint64_t{end} + gap;
+            if (begin + length > static_cast<uint64_t>(width) || (run > 0 && gap == 0)) return false;
+            end = static_cast<uint32_t>(begin + length);
+            opacity.runs.emplace_back(static_cast<uint16_t>(begin), static_cast<uint16_t>(end));
+        }
+    }
+    opacity.rowFirst.push_back(static_cast<uint32_t>(opacity.runs.size()));
+    return at == data.size();
+}
+}  // namespace
+
+bool Image::readOpacity(const std::string& fullPath, int width, int height, Texture2D::Opacity& opacity)
+{
+    opacity = {};
+    if (width <= 0 || height <= 0 || width > UINT16_MAX) return false;
+    std::FILE* file = std::fopen(fullPath.c_str(), "rb");
+    if (file == nullptr) return false;
+    const std::vector<uint8_t> data = opacityChunk(file);
+    std::fclose(file);
+    if (data.empty()) return false;
+    if (parseOpacity(data, width, height, opacity)) return true;
+    opacity = {};
+    log(LogPriority::Error, kLogTag, "image %s: its opacity does not fit %d x %d pixels", fullPath.c_str(), width,
+        height);
     return false;
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/Texture2D.h"
+
 namespace engine {
 
 /// A decoded picture, RGBA8, straight alpha, top row first.
@@ -18,6 +20,10 @@ struct Image {
     /// Width and height from the file's header, without decoding; false and one log line when
     /// the file is not a picture stb_image reads.
     static bool readSize(const std::string& fullPath, int& width, int& height);
+    /// Where the picture is opaque, as the file says (the asset build writes it in, chunk "opAQ"
+    /// before the pixels): false, quietly, when it says nothing; false and one log line when what
+    /// it says does not fit `width` x `height`.
+    static bool readOpacity(const std::string& fullPath, int width, int height, Texture2D::Opacity& opacity);
     /// Straight alpha to premultiplied, in place (rounded).
     void premultiply();
     /// Writes PNG; rows top first.

@@ -34,31 +34,32 @@ bool sizeMatches(int width, int height, const std::vector<uint8_t>& rgba, const 
 
 constexpr uint8_t kOpaqueAlpha = 255;
 
-Texture2D::Opacity opacityOf(const Texture2D::Pixels& pixels)
-{
-    Texture2D::Opacity opacity;
-    opacity.rowFirst.reserve(static_cast<std::size_t>(pixels.height) + 1);
-    for (int y = 0; y < pixels.height; ++y) {
-        opacity.rowFirst.push_back(static_cast<uint32_t>(opacity.runs.size()));
-        const uint8_t* row = pixels.rgba.data() + static_cast<std::size_t>(y) * pixels.width * 4;
-        int x = 0;
-        while (x < pixels.width) {
-            while (x < pixels.width && row[x * 4 + 3] != kOpaqueAlpha) ++x;
-            const int begin = x;
-            while (x < pixels.width && row[x * 4 + 3] == kOpaqueAlpha) ++x;
-            if (x > begin) opacity.runs.emplace_back(static_cast<uint16_t>(begin), static_cast<uint16_t>(x));
-        }
-    }
-    opacity.rowFirst.push_back(static_cast<uint32_t>(opacity.runs.size()));
-    return opacity;
-}
-
 Texture2D* registered(Texture2D* texture)
 {
     texture->autorelease();
     return texture;
 }
 }  // namespace
+
+Texture2D::Opacity Texture2D::Opacity::of(int width, int height, const std::vector<uint8_t>& rgba)
+{
+    Opacity opacity;
+    if (width > UINT16_MAX || rgba.size() != static_cast<std::size_t>(width) * height * 4) return opacity;
+    opacity.rowFirst.reserve(static_cast<std::size_t>(height) + 1);
+    for (int y = 0; y < height; ++y) {
+        opacity.rowFirst.push_back(static_cast<uint32_t>(opacity.runs.size()));
+        const uint8_t* row = rgba.data() + static_cast<std::size_t>(y) * width * 4;
+        int x = 0;
+        while (x < width) {
+            while (x < width && row[x * 4 + 3] != kOpaqueAlpha) ++x;
+            const int begin = x;
+            while (x < width && row[x * 4 + 3] == kOpaqueAlpha) ++x;
+            if (x > begin) opacity.runs.emplace_back(static_cast<uint16_t>(begin), static_cast<uint16_t>(x));
+        }
+    }
+    opacity.rowFirst.push_back(static_cast<uint32_t>(opacity.runs.size()));
+    return opacity;
+}
 
 Texture2D* Texture2D::createWithPixels(int width, int height, std::vector<uint8_t> rgba, std::string key)
 {
@@ -142,7 +143,7 @@ const std::vector<uint8_t>& Texture2D::loadPixels() const
 Texture2D::Pixels Texture2D::decodeWithOpacity(const PixelSource& source)
 {
     Pixels pixels = source();
-    if (!pixels.rgba.empty() && pixels.width <= UINT16_MAX) pixels.opacity = opacityOf(pixels);
+    if (!pixels.rgba.empty()) pixels.opacity = Opacity::of(pixels.width, pixels.height, pixels.rgba);
     return pixels;
 }
 

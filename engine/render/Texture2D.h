@@ -22,6 +22,9 @@ public:
         std::vector<uint32_t> rowFirst;  // runs of row y: runs[rowFirst[y]] .. runs[rowFirst[y + 1]]
         std::vector<std::pair<uint16_t, uint16_t>> runs;
         bool known() const { return !rowFirst.empty(); }
+        /// Of RGBA pixels, top row first; not known() when wider than a run can say.
+        static Opacity of(int width, int height, const std::vector<uint8_t>& rgba);
+        bool operator==(const Opacity&) const = default;
     };
     /// Decoded, premultiplied pixels of a file texture; empty when the file cannot be read.
     struct Pixels {

@@ -20,6 +20,7 @@
 
 #include "AppConstants.h"
 #include "engine/assets/FileUtils.h"
+#include "engine/assets/Image.h"
 #include "engine/assets/SpriteFrame.h"
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/assets/TextureCache.h"
@@ -392,3 +393,21 @@ TEST_F(ResourcesTest, EndingParticlesLoadWithTheirTexture)
 }
 
 }  // namespace
+
+// A page whose browser decodes the pictures reads where they are opaque from the files: what each
+// says is what its decoded pixels show.
+TEST(PictureOpacityTest, EveryPictureSaysWhereItIsOpaque)
+{
+    int pictures = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(ROLVENA_RESOURCES_DIR)) {
+        if (entry.path().extension() != ".png") continue;
+        ++pictures;
+        const std::string path = entry.path().string();
+        engine::Image image;
+        ASSERT_TRUE(image.loadFromFile(path)) << path;
+        engine::Texture2D::Opacity said;
+        ASSERT_TRUE(engine::Image::readOpacity(path, image.width, image.height, said)) << path << " says nothing";
+        EXPECT_TRUE(said == engine::Texture2D::Opacity::of(image.width, image.height, image.rgba)) << path;
+    }
+    EXPECT_GT(pictures, 0) << "no pictures under " << ROLVENA_RESOURCES_DIR;
+}
