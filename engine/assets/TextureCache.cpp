@@ -65,18 +65,24 @@ Texture2D* TextureCache::addImageWithKey(const std::string& filename, const std:
     int width = 0;
     int height = 0;
     if (!Image::readSize(path, width, height)) return nullptr;
-    Texture2D* texture = Texture2D::createDeferred(width, height, decoder(path, premultiplied), key);
-    if (texture == nullptr) return nullptr;
-    texture->retain();
-    textures_[key] = texture;
-    return texture;
+    return created(width, height, path, premultiplied, false, key);
 }
 
 Texture2D* TextureCache::addImageToCome(const std::string& fullPath, const std::string& key, int width, int height,
                                         bool premultiplied)
 {
     if (Texture2D* cached = getTextureForKey(key)) return cached;
-    Texture2D* texture = Texture2D::createDeferred(width, height, decoder(fullPath, premultiplied, true), key);
+    return created(width, height, fullPath, premultiplied, true, key);
+}
+
+Texture2D* TextureCache::created(int width, int height, const std::string& path, bool premultiplied, bool toCome,
+                                 const std::string& key)
+{
+    Texture2D::PixelSource source = decoder(path, premultiplied, toCome);
+    Texture2D* texture = backgroundDecoder_ ? Texture2D::createDecodedInBackground(
+                                                  width, height, std::move(source),
+                                                  backgroundDecoder_(path, width, height, premultiplied), key)
+                                            : Texture2D::createDeferred(width, height, std::move(source), key);
     if (texture == nullptr) return nullptr;
     texture->retain();
     textures_[key] = texture;

@@ -98,6 +98,14 @@ Texture2D* Texture2D::createDeferred(int width, int height, PixelSource source, 
     return registered(texture);
 }
 
+Texture2D* Texture2D::createDecodedInBackground(int width, int height, PixelSource source,
+                                                std::unique_ptr<BackgroundDecode> decode, std::string key)
+{
+    Texture2D* texture = createDeferred(width, height, std::move(source), std::move(key));
+    if (texture) texture->background_ = std::move(decode);
+    return texture;
+}
+
 Texture2D::~Texture2D()
 {
     if (pending_.valid()) pending_.wait();
@@ -186,8 +194,25 @@ std::vector<bool> Texture2D::opaqueColumns(int x, int y, int w, int h) const
     return columns;
 }
 
+Texture2D::BackgroundDecode* Texture2D::getBackgroundDecode() const
+{
+    if (!background_ || background_->stage() == BackgroundDecode::Stage::Refused) return nullptr;
+    return background_.get();
+}
+
+void Texture2D::backgroundDecodeUploaded()
+{
+    if (!opacity_.known()) opacity_ = background_->opacity();
+    pixelsUploaded();
+}
+
 void Texture2D::prefetch() const
 {
+    if (BackgroundDecode* decode = getBackgroundDecode()) {
+        if (onGpu_ || (decodedOnlyWhenKept_ && residentHolds_ == 0)) return;
+        decode->start();
+        return;
+    }
     if (!gWorkerEnabled || !source_ || undecodable_ || !pixels_.empty() || pending_.valid() || onGpu_) return;
     if (decodedOnlyWhenKept_ && residentHolds_ == 0) return;
     pending_ = std::async(std::launch::async, &Texture2D::decodeWithOpacity, source_).share();
@@ -212,6 +237,8 @@ void Texture2D::forgetGpuCopy()
 bool Texture2D::pixelsReady() const
 {
     if (!pixels_.empty()) return true;
+    if (const BackgroundDecode* decode = getBackgroundDecode())
+        return decode->stage() == BackgroundDecode::Stage::Ready;
     return pending_.valid() && pending_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,33 @@ public:
     /// Produces the pixels again; called on a worker thread when prefetching, so it may touch
     /// nothing but its own captures and the file system.
     using PixelSource = std::function<Pixels()>;
+    /// A file picture that the platform decodes away from the main thread and puts on the GPU
+    /// itself (a page has the browser decode it): its pixels never reach the CPU. Where it cannot
+    /// (the platform found its decoder inexact, or it failed on the file), the texture decodes its
+    /// file as any other.
+    class BackgroundDecode {
+    public:
+        enum class Stage {
+            Idle,      // nothing decoded, nothing under way (again so after an upload)
+            Decoding,  // under way; the platform says when it is done
+            Ready,     // decoded: upload it
+            Refused,   // the platform does not decode pictures: the texture's own source does
+        };
+        virtual ~BackgroundDecode() = default;
+        /// Starts decoding when idle (a file still to come stays idle, quietly, until it is there).
+        virtual void start() = 0;
+        virtual Stage stage() const = 0;
+        enum class Upload {
+            None,   // nothing decoded to upload
+            Part,   // a band of rows is up: the next call uploads the next (a large picture)
+            Whole,  // all of it is up; the decoded copy is gone
+        };
+        /// Fills the GL texture bound to GL_TEXTURE_2D with the decoded pixels, premultiplied: all
+        /// of them, or for a large picture the next band of rows, so that no single call is long.
+        virtual Upload upload() = 0;
+        /// Where the picture is opaque, as its file says; not known() when it does not say.
+        virtual Opacity opacity() const = 0;
+    };
 
     /// Takes `rgba` (width * height * 4 bytes, straight alpha) and premultiplies it.
     static Texture2D* createWithPixels(int width, int height, std::vector<uint8_t> rgba, std::string key);
@@ -44,6 +72,9 @@ public:
     static Texture2D* createWithPremultipliedPixels(int width, int height, std::vector<uint8_t> rgba, std::string key);
     /// A texture of the given size whose pixels come from `source` when first needed.
     static Texture2D* createDeferred(int width, int height, PixelSource source, std::string key);
+    /// As createDeferred, decoded in the background by `decode` unless it refuses.
+    static Texture2D* createDecodedInBackground(int width, int height, PixelSource source,
+                                                std::unique_ptr<BackgroundDecode> decode, std::string key);
     ~Texture2D() override;
 
     int getPixelsWide() const { return width_; }
@@ -64,6 +95,12 @@ public:
     void setDecodedOnlyWhenKept(bool only) { decodedOnlyWhenKept_ = only; }
     /// True when loadPixels would not wait: pixels held, or the prefetch done.
     bool pixelsReady() const;
+    /// The platform's decode of this file texture while it has not refused; nullptr otherwise.
+    BackgroundDecode* getBackgroundDecode() const;
+    /// Called by a backend once the background decode is on the GPU (in place of pixelsUploaded).
+    void backgroundDecodeUploaded();
+    /// True when a decode can be under way while the caller goes on: a worker, or the platform's.
+    bool decodesAhead() const { return isWorkerEnabled() || getBackgroundDecode() != nullptr; }
     /// Asks a drawing backend to have the texture on the GPU before it is first drawn (decoded
     /// ahead on the worker, uploaded one a frame as soon as decoded) and to keep it there while
     /// set, drawn or not: an upload in the middle of a ride costs a frame. Decodes nothing itself.
@@ -145,6 +182,7 @@ private:
     mutable Opacity opacity_;
     mutable bool undecodable_ = false;  // its source failed once: said so, never decoded again
     PixelSource source_;
+    std::unique_ptr<BackgroundDecode> background_;
     bool dropAfterUpload_ = false;
     int residentHolds_ = 0;
     bool decodedOnlyWhenKept_ = false;

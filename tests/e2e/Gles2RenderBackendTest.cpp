@@ -502,15 +502,15 @@ TEST_F(Gles2DrawTest, FirstFrameTexturesDecodeThenUploadOneACall)
     list.endFrame();
 
     const uint64_t before = backend().getCounters().liveTextureBytes;
-    ASSERT_TRUE(backend().uploadOneOf(list));
+    ASSERT_EQ(backend().uploadOneOf(list), Gles2RenderBackend::Readying::Uploaded);
     EXPECT_EQ(backend().getCounters().liveTextureBytes, before) << "the programs are settled first, alone";
     for (std::size_t i = 0; i < textures.size(); ++i) {
-        ASSERT_TRUE(backend().uploadOneOf(list));
+        ASSERT_EQ(backend().uploadOneOf(list), Gles2RenderBackend::Readying::Uploaded);
         EXPECT_EQ(backend().getCounters().liveTextureBytes, before + i * bytes) << "the decode uploaded";
-        ASSERT_TRUE(backend().uploadOneOf(list));
+        ASSERT_EQ(backend().uploadOneOf(list), Gles2RenderBackend::Readying::Uploaded);
         EXPECT_EQ(backend().getCounters().liveTextureBytes, before + (i + 1) * bytes) << "no upload after the decode";
     }
-    EXPECT_FALSE(backend().uploadOneOf(list)) << "every texture is up";
+    EXPECT_EQ(backend().uploadOneOf(list), Gles2RenderBackend::Readying::Done) << "every texture is up";
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "each upload draws one pixel from its texture";
     const uint64_t uploaded = backend().getCounters().uploadedBytes;
     drawFrame();
@@ -519,6 +519,137 @@ TEST_F(Gles2DrawTest, FirstFrameTexturesDecodeThenUploadOneACall)
     EXPECT_TRUE(near(pixel(200, 100), kGreen));
     for (Texture2D* texture : textures) TextureCache::getInstance()->removeTexture(texture);
     Texture2D::setWorkerEnabled(worker);
+}
+
+/// A platform's background decode (a page's browser) that finishes when the test says: the
+/// engine's own decoder then, uploaded with glTexImage2D as the browser would upload its bitmap.
+class HeldDecode : public Texture2D::BackgroundDecode {
+public:
+    HeldDecode(std::string path, bool refuses) : path_(std::move(path)), refuses_(refuses) {}
+    void start() override
+    {
+        if (stage_ != Stage::Idle) return;
+        stage_ = refuses_ ? Stage::Refused : Stage::Decoding;
+        ++starts;
+    }
+    Stage stage() const override { return stage_; }
+    /// In two bands of rows, as a large picture goes up.
+    Upload upload() override
+    {
+        if (stage_ != Stage::Ready) return Upload::None;
+        const int half = image_.height / 2;
+        if (!halfUp_) {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image_.width, image_.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image_.width, half, GL_RGBA, GL_UNSIGNED_BYTE, image_.rgba.data());
+            halfUp_ = true;
+            return Upload::Part;
+        }
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, half, image_.width, image_.height - half, GL_RGBA, GL_UNSIGNED_BYTE,
+                        image_.rgba.data() + static_cast<std::size_t>(half) * image_.width * 4);
+        image_ = {};
+        halfUp_ = false;
+        stage_ = Stage::Idle;
+        return Upload::Whole;
+    }
+    Texture2D::Opacity opacity() const override { return opacity_; }
+    void finish()
+    {
+        ASSERT_EQ(stage_, Stage::Decoding);
+        ASSERT_TRUE(image_.loadFromFile(path_));
+        image_.premultiply();
+        opacity_ = Texture2D::Opacity::of(image_.width, image_.height, image_.rgba);
+        stage_ = Stage::Ready;
+    }
+    int starts = 0;
+
+private:
+    std::string path_;
+    bool refuses_;
+    Stage stage_ = Stage::Idle;
+    bool halfUp_ = false;
+    Image image_;
+    Texture2D::Opacity opacity_;
+};
+
+// With the platform decoding the pictures, the first frame's readying starts every decode at once
+// and waits for them without decoding a pixel itself, uploads each as it is done, and the pictures
+// draw; a copy let go is decoded again the same way. A platform that refuses leaves the decode to
+// the texture's file, as without one.
+TEST_F(Gles2DrawTest, PicturesDecodedInTheBackgroundUploadOnceDone)
+{
+    Gles2DriverProfile profile = backend().getDriverProfile();
+    profile.blueFirstTextures = false;  // the browser's bitmaps are RGBA
+    replaceBackend(profile);
+    Renderer nothing;
+    nothing.beginFrame(Director::getInstance()->getWinSize());
+    nothing.endFrame();
+    ASSERT_EQ(backend().uploadOneOf(nothing), Gles2RenderBackend::Readying::Uploaded) << "the programs settle first";
+    constexpr int kSide = 16;
+    const uint64_t bytes = static_cast<uint64_t>(kSide) * kSide * 4;
+    for (const bool refuses : {false, true}) {
+        SCOPED_TRACE(refuses ? "refused" : "decoded in the background");
+        std::vector<HeldDecode*> decodes;  // owned by their textures
+        TextureCache::getInstance()->setBackgroundDecoder([&](const std::string& path, int, int, bool) {
+            auto decode = std::make_unique<HeldDecode>(path, refuses);
+            decodes.push_back(decode.get());
+            return decode;
+        });
+        std::vector<Texture2D*> textures;
+        std::vector<Sprite*> sprites;
+        for (const char* name : {"held-a.png", "held-b.png"}) {
+            ASSERT_TRUE(Image::savePNG(scratchDir() + name, kSide, kSide, solidPixels(kSide, kSide, kGreen).data()));
+            textures.push_back(TextureCache::getInstance()->addImage(scratchDir() + name));
+            ASSERT_NE(textures.back(), nullptr);
+            sprites.push_back(
+                addSprite(scene(), textures.back(), Vec2(100.0f + 50.0f * static_cast<float>(textures.size()), 100)));
+        }
+        TextureCache::getInstance()->setBackgroundDecoder(nullptr);
+        ASSERT_EQ(decodes.size(), 2u);
+        Renderer list;
+        list.beginFrame(Director::getInstance()->getWinSize());
+        scene()->visit(&list, Mat4::identity());
+        list.endFrame();
+
+        const uint64_t live = backend().getCounters().liveTextureBytes;
+        const uint64_t decodedBefore = Image::decodedBytes();
+        if (refuses) {
+            for (int call = 0; call < 4; ++call) {
+                ASSERT_EQ(backend().uploadOneOf(list), Gles2RenderBackend::Readying::Uploaded) << call;
+            }
+            EXPECT_EQ(Image::decodedBytes(), decodedBefore + 2 * bytes) << "the files were not decoded";
+        } else {
+            ASSERT_EQ(backend().uploadOneOf(list), Gles2RenderBackend::Readying::Waiting);
+            EXPECT_EQ(decodes[0]->starts + decodes[1]->starts, 2) << "not every decode started at once";
+            EXPECT_EQ(Image::decodedBytes(), decodedBefore) << "decoded on the caller's side";
+            for (std::size_t i = 0; i < decodes.size(); ++i) {
+                decodes[i]->finish();
+                ASSERT_EQ(backend().uploadOneOf(list), Gles2RenderBackend::Readying::Uploaded);
+                EXPECT_EQ(backend().getCounters().liveTextureBytes, live + i * bytes) << "up before its last band";
+                ASSERT_EQ(backend().uploadOneOf(list), Gles2RenderBackend::Readying::Uploaded);
+                EXPECT_EQ(backend().getCounters().liveTextureBytes, live + (i + 1) * bytes);
+                EXPECT_TRUE(textures[i]->isOpacityKnown()) << "its opacity did not come with it";
+            }
+        }
+        EXPECT_EQ(backend().uploadOneOf(list), Gles2RenderBackend::Readying::Done);
+        drawFrame();
+        EXPECT_TRUE(near(pixel(150, 100), kGreen));
+        EXPECT_TRUE(near(pixel(200, 100), kGreen));
+        EXPECT_TRUE(textures[0]->getPixels().empty()) << "a CPU copy outlived the upload";
+
+        if (!refuses) {
+            textures[0]->releaseGpuCopy();
+            drawFrame();
+            EXPECT_EQ(decodes[0]->starts, 2) << "let go, it was not decoded again";
+            EXPECT_FALSE(near(pixel(150, 100), kGreen)) << "drawn before its decode was done";
+            decodes[0]->finish();
+            drawFrame();
+            EXPECT_FALSE(near(pixel(150, 100), kGreen)) << "drawn with half its bands";
+            drawFrame();
+            EXPECT_TRUE(near(pixel(150, 100), kGreen));
+        }
+        for (Sprite* sprite : sprites) sprite->removeFromParentAndCleanup(true);
+        for (Texture2D* texture : textures) TextureCache::getInstance()->removeTexture(texture);
+    }
 }
 
 // A texture kept resident goes up before its first draw (decoded on the worker meanwhile), stays

@@ -41,7 +41,10 @@ protected:
     engine::SdlGLView* view() const { return window_.view(); }
     engine::Gles2RenderBackend& backend() const { return window_.backend(); }
     /// Restarts the backend on the same context (textures must upload again).
-    void replaceBackend() { window_.replaceBackend(); }
+    void replaceBackend(const std::optional<engine::Gles2DriverProfile>& profile = std::nullopt)
+    {
+        window_.replaceBackend(profile);
+    }
     /// Directory for files a test writes, ending with '/'.
     const std::string& scratchDir() const { return window_.scratchDir(); }
 

@@ -69,10 +69,10 @@ void OffscreenWindow::close()
     GameViewHelper::resetCache();
 }
 
-void OffscreenWindow::replaceBackend()
+void OffscreenWindow::replaceBackend(const std::optional<engine::Gles2DriverProfile>& profile)
 {
     Director* director = Director::getInstance();
     director->setRenderBackend(nullptr);
-    backend_ = std::make_unique<Gles2RenderBackend>(view_, backend_->getDriverProfile());
+    backend_ = std::make_unique<Gles2RenderBackend>(view_, profile.value_or(backend_->getDriverProfile()));
     director->setRenderBackend(backend_.get());
 }

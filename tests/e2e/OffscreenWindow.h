@@ -26,8 +26,9 @@ public:
     bool launch(GameApp& app);
     /// The backend and the window out of the Director again; nothing when none is open.
     void close();
-    /// A new backend on the same context (textures must upload again).
-    void replaceBackend();
+    /// A new backend on the same context (textures must upload again), of the same profile or of
+    /// `profile`.
+    void replaceBackend(const std::optional<engine::Gles2DriverProfile>& profile = std::nullopt);
 
     engine::SdlGLView* view() const { return view_; }
     engine::Gles2RenderBackend& backend() const { return *backend_; }

@@ -11,6 +11,7 @@
 #include "engine/core/Director.h"
 #include "engine/platform/backends/sdl/SdlFrameLoop.h"
 #include "engine/platform/backends/sdl/SdlGLView.h"
+#include "engine/platform/backends/web/BrowserPictures.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/backends/gles2/Gles2RenderBackend.h"
 #include "engine/scene/Scene.h"
@@ -69,6 +70,14 @@ int WebPlatform::run(Application& application)
     view_->setDrawableSize(page.width, page.height);
     log(LogPriority::Info, kTag, "page %.0fx%.0f pixels (device pixel ratio %.2f), frame %.0fx%.0f", page.width,
         page.height, emscripten_get_device_pixel_ratio(), frame.width, frame.height);
+    // The browser's check of its picture decoder, in a task of its own; it answers meanwhile.
+    later([this] {
+        BrowserPictures::install([this] {
+            if (!awaitingDecodes_) return;
+            awaitingDecodes_ = false;
+            uploadFirstFrameTextures();
+        });
+    });
     later([this] { openRenderer(); });
     return 0;
 }
@@ -111,11 +120,11 @@ void WebPlatform::uploadFirstFrameTextures()
     list.beginFrame(director.getWinSize());
     if (Scene* scene = director.getRunningScene()) scene->visit(&list, Mat4::identity());
     list.endFrame();
-    if (backend_->uploadOneOf(list)) {
-        later([this] { uploadFirstFrameTextures(); });
-        return;
+    switch (backend_->uploadOneOf(list)) {
+    case Gles2RenderBackend::Readying::Uploaded: later([this] { uploadFirstFrameTextures(); }); return;
+    case Gles2RenderBackend::Readying::Waiting: awaitingDecodes_ = true; return;  // the decoder calls back
+    case Gles2RenderBackend::Readying::Done: startFrames(); return;
     }
-    startFrames();
 }
 
 void WebPlatform::startFrames()

@@ -64,8 +64,8 @@ public:
 private:
     void openRenderer();
     void launch();
-    /// One texture the first frame draws uploaded, then this again in a later task; the frames
-    /// start once the GPU holds them all.
+    /// One texture the first frame draws uploaded, then this again in a later task (or once the
+    /// browser has decoded one); the frames start once the GPU holds them all.
     void uploadFirstFrameTextures();
     void startFrames();
     static void frame(void* platform);
@@ -81,6 +81,7 @@ private:
     std::unique_ptr<SdlFrameLoop> loop_;
     int64_t heldFinger_ = -1;  // the one finger that is the touch, -1 while none is down
     bool screenshotWritten_ = false;
+    bool awaitingDecodes_ = false;  // the first frame waits for pictures the browser decodes
 };
 
 }  // namespace engine

@@ -368,21 +368,13 @@ uint32_t Gles2RenderBackend::uploadTexture(const Texture2D& texture)
         known->second.lastDrawn = frameNumber_;
         return known->second.handle;
     }
+    // A decoder of the platform's gives RGBA: under a driver that wants blue first, the CPU decodes.
+    Texture2D::BackgroundDecode* decode = texture.getBackgroundDecode();
+    if (decode && !profile_.blueFirstTextures) return uploadDecoded(target, *decode);
     const std::vector<uint8_t>& pixels = texture.loadPixels();
     if (pixels.empty()) return 0;
 
-    if (known == textures_.end()) {
-        GLuint handle = 0;
-        glGenTextures(1, &handle);
-        known = textures_.emplace(texture.getId(), GpuTexture{handle, &target, 0, 0}).first;
-    }
-    GpuTexture& copy = known->second;
-    glBindTexture(GL_TEXTURE_2D, copy.handle);
-    bound_->texture = copy.handle;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    GpuTexture& copy = bindCopy(target);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (profile_.blueFirstTextures) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_BGRA_EXT, texture.getPixelsWide(), texture.getPixelsHigh(), 0, GL_BGRA_EXT,
@@ -392,16 +384,54 @@ uint32_t Gles2RenderBackend::uploadTexture(const Texture2D& texture)
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texture.getPixelsWide(), texture.getPixelsHigh(), 0, GL_RGBA,
                      GL_UNSIGNED_BYTE, pixels.data());
     }
+    countUpload(texture, copy);
+    target.pixelsUploaded();
+    // Regions written before the pixels were decoded go over them.
+    if (!texture.getPendingRegions().empty()) uploadRegions(target, copy.handle);
+    return copy.handle;
+}
+
+uint32_t Gles2RenderBackend::uploadDecoded(Texture2D& texture, Texture2D::BackgroundDecode& decode)
+{
+    if (decode.stage() != Texture2D::BackgroundDecode::Stage::Ready) {
+        decode.start();
+        return 0;
+    }
+    GpuTexture& copy = bindCopy(texture);
+    // Until its last band is up the copy is not drawn; the next call goes on with it.
+    if (decode.upload() != Texture2D::BackgroundDecode::Upload::Whole) return 0;
+    countUpload(texture, copy);
+    texture.backgroundDecodeUploaded();
+    if (!texture.getPendingRegions().empty()) uploadRegions(texture, copy.handle);
+    return copy.handle;
+}
+
+Gles2RenderBackend::GpuTexture& Gles2RenderBackend::bindCopy(Texture2D& texture)
+{
+    auto known = textures_.find(texture.getId());
+    if (known == textures_.end()) {
+        GLuint handle = 0;
+        glGenTextures(1, &handle);
+        known = textures_.emplace(texture.getId(), GpuTexture{handle, &texture, 0, 0}).first;
+    }
+    GpuTexture& copy = known->second;
+    glBindTexture(GL_TEXTURE_2D, copy.handle);
+    bound_->texture = copy.handle;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return copy;
+}
+
+void Gles2RenderBackend::countUpload(const Texture2D& texture, GpuTexture& copy)
+{
     const uint64_t bytes = static_cast<uint64_t>(texture.getPixelsWide()) * texture.getPixelsHigh() * 4;
     counters_.uploadedBytes += bytes;
     counters_.liveTextureBytes += bytes - copy.bytes;
     counters_.peakTextureBytes = std::max(counters_.peakTextureBytes, counters_.liveTextureBytes);
     copy.bytes = bytes;
     copy.lastDrawn = frameNumber_;
-    target.pixelsUploaded();
-    // Regions written before the pixels were decoded go over them.
-    if (!texture.getPendingRegions().empty()) uploadRegions(target, copy.handle);
-    return copy.handle;
 }
 
 void Gles2RenderBackend::uploadRegions(Texture2D& texture, uint32_t handle)
@@ -439,7 +469,7 @@ bool Gles2RenderBackend::holds(const Texture2D& texture) const
     return textures_.count(texture.getId()) != 0 && !texture.isGpuCopyStale();
 }
 
-bool Gles2RenderBackend::uploadOneOf(const Renderer& frame)
+Gles2RenderBackend::Readying Gles2RenderBackend::uploadOneOf(const Renderer& frame)
 {
     if (!programsSettled_) {
         // The programs' compiles were sent with the backend; asked about now, before the uploads,
@@ -453,23 +483,35 @@ bool Gles2RenderBackend::uploadOneOf(const Renderer& frame)
         glGetProgramiv(primeProgram_, GL_LINK_STATUS, &linked);
         primeReady_ = linked == GL_TRUE;
         programsSettled_ = true;
-        return true;
+        return Readying::Uploaded;
     }
+    bool waiting = false;
     for (const DrawItem& item : frame.getDrawItems()) {
         if (item.kind != DrawItem::Kind::Quads || !item.texture || holds(*item.texture)) continue;
+        if (Texture2D::BackgroundDecode* decode = item.texture->getBackgroundDecode();
+            decode && !profile_.blueFirstTextures && decode->stage() != Texture2D::BackgroundDecode::Stage::Ready) {
+            decode->start();
+            // Refused on the spot: the texture's own source decodes it, below.
+            if (item.texture->getBackgroundDecode()) {
+                waiting = true;
+                continue;
+            }
+        }
         // The decode in one call, the copy to the GPU in the next.
         if (!item.texture->pixelsReady()) {
             if (item.texture->loadPixels().empty()) continue;
-            return true;
+            return Readying::Uploaded;
         }
+        const bool inBands = item.texture->getBackgroundDecode() != nullptr;
         const GLuint handle = uploadTexture(*item.texture);
-        if (handle == 0) continue;
-        primeTexture(handle);
+        if (handle == 0 && !inBands) continue;
+        // A picture going up in bands is drawn from once its last band is.
+        if (handle != 0) primeTexture(handle);
         // The GPU copies it now, not in the frame that first draws it.
         glFlush();
-        return true;
+        return Readying::Uploaded;
     }
-    return false;
+    return waiting ? Readying::Waiting : Readying::Done;
 }
 
 // One pixel drawn from the texture into a framebuffer of the backend's own: a driver that keeps an
@@ -532,7 +574,7 @@ void Gles2RenderBackend::uploadAhead()
             continue;
         }
         // Without a worker the decode happens here, still before the texture is needed.
-        if (!texture->pixelsReady() && Texture2D::isWorkerEnabled()) {
+        if (!texture->pixelsReady() && texture->decodesAhead()) {
             texture->prefetch();
             continue;
         }

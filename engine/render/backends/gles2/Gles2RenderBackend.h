@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/render/Renderer.h"
+#include "engine/render/Texture2D.h"
 #include "engine/render/backends/gles2/Gles2DriverProfile.h"
 
 namespace engine {
@@ -62,11 +63,15 @@ public:
     /// framebuffer: RGBA, `width` x `height`, rows in the order they were uploaded. False when it
     /// cannot be read. For tests that hold a frame against a plain drawing of it.
     bool readTexture(const Texture2D& texture, int& width, int& height, std::vector<uint8_t>& rgba);
-    /// Decodes, or uploads once decoded, one texture that `frame` draws and the GPU does not hold
-    /// yet; false when there was none left (or none that could be uploaded). A page calls it in
-    /// tasks of their own before the first frame, so that no single task decodes every atlas of the
-    /// screen.
-    bool uploadOneOf(const Renderer& frame);
+    enum class Readying {
+        Uploaded,  // one texture decoded, or uploaded once decoded
+        Waiting,   // each one left is being decoded in the background: call again once one is done
+        Done,      // none left (or none that could be uploaded)
+    };
+    /// Readies one texture that `frame` draws and the GPU does not hold yet, starting the
+    /// background decode of every one that has one. A page calls it in tasks of their own before
+    /// the first frame, so that no single task decodes every atlas of the screen.
+    Readying uploadOneOf(const Renderer& frame);
 
 private:
     struct BoundState;
@@ -98,6 +103,12 @@ private:
     uint32_t uploadTexture(const class Texture2D& texture);
     void createPrimeTarget();
     void primeTexture(uint32_t handle);
+    /// A texture decoded in the background: uploaded once it is ready, its decode started if not.
+    uint32_t uploadDecoded(class Texture2D& texture, Texture2D::BackgroundDecode& decode);
+    /// The texture's GPU copy (made when it has none), bound, with the backend's sampling.
+    GpuTexture& bindCopy(class Texture2D& texture);
+    /// The copy now holds the texture's whole picture.
+    void countUpload(const class Texture2D& texture, GpuTexture& copy);
     /// Copies a texture's pending regions into its GPU copy `handle`.
     void uploadRegions(class Texture2D& texture, uint32_t handle);
     /// Texture2D's deleter: the texture of `textureId` is going, its copy with it.

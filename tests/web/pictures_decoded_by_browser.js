@@ -1,0 +1,46 @@
+// The pictures the browser decodes off the page's main thread reach the GPU as the engine's own
+// decoder gives them: the title drawn with the browser's decode (where the browser passes the
+// engine's check of its decoder) is the very frame drawn with the engine's, pixel for pixel.
+// Chromium's decoder passes the check; in the others the test says which decoded.
+"use strict";
+const { kEngines, kPhone, run, serve, site, phonePage, saveArtifact, check } = require("./lib");
+const { kConsoleHook } = require("./webkit");
+
+const kFrames = 60;
+// Said for each kind of picture: the atlases' premultiplied colours, and pictures of straight alpha.
+const kKinds = ["premultiplied", "straight alpha"];
+const decodes = (lines, who, kind) => lines.some((l) => l.includes(`the ${who} decodes the pictures of ${kind}`));
+// A browser without createImageBitmap: the engine decodes every picture.
+const kNoBrowserDecode = "<script>window.createImageBitmap = undefined;</script>";
+
+async function title(browser, url) {
+  const page = await phonePage(browser, kPhone);
+  await page.goto(`${url}?frames=${kFrames}&screenshot=title`);
+  await page.waitForFunction(() => window.rolvena && window.rolvena.finished, { timeout: 60000 });
+  const finished = await page.evaluate(() => window.rolvena.finished);
+  const lines = page.collectLines ? await page.collectLines() : page.lines;
+  check(finished.written, "the page wrote no screenshot:\n" + lines.join("\n"));
+  await page.close();
+  return { png: Buffer.from(finished.png, "base64"), lines };
+}
+
+run(async ({ server, browser, engine }) => {
+  const byBrowser = await title(browser, server.url);
+  for (const kind of kKinds) {
+    const decoder = decodes(byBrowser.lines, "browser", kind) ? "browser" : decodes(byBrowser.lines, "engine", kind) ? "engine" : "";
+    check(decoder, `the page never said who decodes its pictures of ${kind}:\n` + byBrowser.lines.join("\n"));
+    console.log(`${engine}: the ${decoder} decodes the pictures of ${kind}`);
+    if (engine === "chromium") check(decoder === "browser", `Chromium's decoder failed the check (${kind}):\n` + byBrowser.lines.join("\n"));
+  }
+
+  const plain = await serve(site, {}, { hook: (engine === "webkit" ? kConsoleHook : "") + kNoBrowserDecode });
+  try {
+    const byEngine = await title(browser, plain.url);
+    check(kKinds.every((kind) => decodes(byEngine.lines, "engine", kind)), "without createImageBitmap the page did not fall back:\n" + byEngine.lines.join("\n"));
+    saveArtifact(`title-${engine}-browser-decode.png`, byBrowser.png);
+    saveArtifact(`title-${engine}-engine-decode.png`, byEngine.png);
+    check(byBrowser.png.equals(byEngine.png), "the title drawn with the browser's decode is not the one drawn with the engine's");
+  } finally {
+    await plain.close();
+  }
+}, { engines: kEngines });
