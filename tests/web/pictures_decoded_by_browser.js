@@ -18,9 +18,10 @@ async function title(browser, url) {
   await page.goto(`${url}?frames=${kFrames}&screenshot=title`);
   await page.waitForFunction(() => window.rolvena && window.rolvena.finished, { timeout: 60000 });
   const finished = await page.evaluate(() => window.rolvena.finished);
-  const lines = page.collectLines ? await page.collectLines() : page.lines;
+  if (page.collectLines) await page.collectLines();
+  const lines = page.lines;
   check(finished.written, "the page wrote no screenshot:\n" + lines.join("\n"));
-  await page.close();
+  if (page.close) await page.close();  // WebKit's driver keeps one page, reloaded by goto
   return { png: Buffer.from(finished.png, "base64"), lines };
 }
 
