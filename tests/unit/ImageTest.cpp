@@ -60,16 +60,12 @@ void addOpacityChunk(const std::string& path, const std::vector<uint8_t>& body)
     std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::size_t afterHeader = 8 + 12 + 13;
     const auto size = static_cast<uint32_t>(body.size());
-    std::vector<uint8_t> chunk = {static_cast<uint8_t>(size >> 24),
-                                  static_cast<uint8_t>(size >> 16),
-                                  static_cast<uint8_t>(size >> 8),
-                                  static_cast<uint8_t>(size),
-                                  'o',
-                                  'p',
-                                  'A',
-                                  'Q'};
+    std::vector<uint8_t> chunk;
+    chunk.reserve(12 + body.size());
+    for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(static_cast<uint8_t>(size >> shift));
+    for (const char letter : {'o', 'p', 'A', 'Q'}) chunk.push_back(static_cast<uint8_t>(letter));
     chunk.insert(chunk.end(), body.begin(), body.end());
-    chunk.insert(chunk.end(), 4, 0);
+    chunk.resize(chunk.size() + 4, 0);  // the CRC
     png.insert(png.begin() + static_cast<std::ptrdiff_t>(afterHeader), chunk.begin(), chunk.end());
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
