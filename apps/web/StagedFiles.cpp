@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "StagedAudioEngine.h"
 #include "engine/assets/FileUtils.h"
@@ -20,20 +21,25 @@ EM_JS(char*, jsFilesToCome, (), {
 
 }  // namespace
 
-void announceFilesToCome()
+std::vector<std::string> takeLines(char* joined)
 {
-    char* joined = jsFilesToCome();
-    const std::string names = joined;
+    const std::string text = joined;
     free(joined);
-    std::set<std::string> paths;
+    std::vector<std::string> found;
     std::size_t start = 0;
-    while (start < names.size()) {
-        std::size_t end = names.find('\n', start);
-        if (end == std::string::npos) end = names.size();
-        if (end > start) paths.insert(names.substr(start, end - start));
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) found.push_back(text.substr(start, end - start));
         start = end + 1;
     }
-    engine::FileUtils::getInstance()->setFilesToCome(std::move(paths));
+    return found;
+}
+
+void announceFilesToCome()
+{
+    std::vector<std::string> names = takeLines(jsFilesToCome());
+    engine::FileUtils::getInstance()->setFilesToCome(std::set<std::string>(names.begin(), names.end()));
 }
 
 /// The page: the files loaded behind the title are written.

@@ -69,27 +69,11 @@ EM_JS(char*, jsPropertyLists, (const char* root), {
 });
 // clang-format on
 
-/// The non-empty lines of `joined` (made by stringToNewUTF8), which is freed.
-std::vector<std::string> lines(char* joined)
-{
-    const std::string text = joined;
-    free(joined);
-    std::vector<std::string> found;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        if (end > start) found.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return found;
-}
-
 /// The query string as argv: "?frames=60&verbose" reads as "--frames=60 --verbose".
 std::vector<std::string> queryArguments()
 {
     std::vector<std::string> args = {"rolvena"};
-    for (std::string& flag : lines(jsQueryFlags())) args.push_back(std::move(flag));
+    for (std::string& flag : takeLines(jsQueryFlags())) args.push_back(std::move(flag));
     return args;
 }
 
@@ -245,7 +229,7 @@ void parseAhead(std::shared_ptr<const std::vector<std::string>> paths, std::size
 /// each is parsed in a task of its own before it, then `next` runs.
 void parsePropertyListsAhead(std::function<void()> next)
 {
-    auto paths = std::make_shared<std::vector<std::string>>(lines(jsPropertyLists(kResourceRoot)));
+    auto paths = std::make_shared<std::vector<std::string>>(takeLines(jsPropertyLists(kResourceRoot)));
     engine::WebPlatform::later([paths, next = std::move(next)]() mutable { parseAhead(paths, 0, std::move(next)); });
 }
 
