@@ -20,6 +20,11 @@ DeferredAudioEngine::~DeferredAudioEngine()
     if (gCurrent == this) gCurrent = nullptr;
 }
 
+void DeferredAudioEngine::openCurrent()
+{
+    if (gCurrent) gCurrent->open();
+}
+
 void DeferredAudioEngine::open()
 {
     if (device_ || !opener_) return;

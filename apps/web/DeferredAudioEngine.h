@@ -23,6 +23,8 @@ public:
     /// Opens the device (once) and hands it what was asked for until now. Effects preloaded
     /// meanwhile decode in tasks of their own after this one.
     void open();
+    /// open() of the engine in use, if there is one: the page's gesture has no other way to it.
+    static void openCurrent();
     bool isOpen() const { return device_ != nullptr; }
 
     void preloadBackgroundMusic(const std::string& file) override;

@@ -195,8 +195,6 @@ std::string openSession(Page& page)
     return "";
 }
 
-DeferredAudioEngine* gSound = nullptr;  // owned by AudioEngine
-
 /// The browser's audio. Its device opens once the page may sound (host.js): at once where the
 /// browser plays audio without a gesture, else at the player's first touch, click or key.
 void openAudio()
@@ -206,9 +204,8 @@ void openAudio()
             return std::unique_ptr<engine::AudioEngine>(audio);
         return std::make_unique<engine::NullAudioEngine>();
     });
-    gSound = device.get();
     engine::AudioEngine::setInstance(new StagedAudioEngine(std::move(device)));
-    if (!jsSoundDeviceWaits()) gSound->open();
+    if (!jsSoundDeviceWaits()) DeferredAudioEngine::openCurrent();
 }
 
 /// Parses the property list at `index` of `paths` ahead, then the next in a task of its own, then
@@ -286,7 +283,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* rolvena_state()
 /// The page may sound now (host.js): the device opens, in the gesture that allows it.
 extern "C" EMSCRIPTEN_KEEPALIVE void rolvena_open_sound()
 {
-    if (gSound) gSound->open();
+    DeferredAudioEngine::openCurrent();
 }
 
 int main()
