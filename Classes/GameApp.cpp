@@ -1,6 +1,7 @@
 #include "GameApp.h"
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "engine/assets/SpriteFrameCache.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
+#include "engine/base/Ref.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scheduler.h"
 #include "engine/platform/GLView.h"
@@ -63,46 +65,74 @@ void configureView(engine::Director* director, engine::GLView* view)
     engine::FileUtils::getInstance()->setSearchPaths(kSearchPaths);
 }
 
-void loadResources()
+void loadSounds()
 {
     engine::AudioEngine* audio = engine::AudioEngine::getInstance();
     for (const char* music : kMusic) audio->preloadBackgroundMusic(music);
     for (const char* effect : kEffects) audio->preloadEffect(effect);
-    for (const char* atlas : kAtlases) engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(atlas);
-    for (const char* shapes : kShapeFiles) GB2ShapeCache::sharedGB2ShapeCache()->addShapesWithFile(shapes, 1.0f, 1.0f);
 }
 
 }  // namespace
 
 bool GameApp::applicationDidFinishLaunching()
 {
-    auto* director = engine::Director::getInstance();
-    // The platform loop creates the view before launching (as the host does on the phone);
-    // the game cannot pick a platform backend itself.
-    engine::GLView* view = director->getOpenGLView();
-    if (!view) {
-        engine::logDebug(kLogTag, "no view to launch into");
-        return false;
+    for (const LaunchPart& part : launchParts()) {
+        if (!part()) return false;
     }
-    configureView(director, view);
-
-    const engine::Size window = director->getWinSize();
-    engine::logDebug(kLogTag, "windowSize %f x %f", window.width, window.height);
-    setWindowSize(window.width, window.height);
-
-    loadResources();
-    // Before the title reads the best: a run an earlier launch could not write is written now.
-    GameScene::defineStoreChanges();
-    if (TitleLayer* title = TitleLayer::scene()) director->runWithScene(title);
-    // The ghost's run is known before the player's starts: ride it on the title, help and result
-    // screens, so that a ride frame only looks its pose up.
-    GhostTrack::chooseBest();
-    director->getScheduler()->schedule(
-        [](float) {
-            if (!runInProgress()) GhostTrack::rideAheadCurrent(kGhostRideAheadSlice);
-        },
-        nullptr, 0.0f, engine::Scheduler::REPEAT_FOREVER, 0.0f, false, kGhostRideAheadKey);
     return true;
+}
+
+std::vector<engine::Application::LaunchPart> GameApp::launchParts()
+{
+    std::vector<LaunchPart> parts;
+    parts.emplace_back([] {
+        auto* director = engine::Director::getInstance();
+        // The platform loop creates the view before launching (as the host does on the phone);
+        // the game cannot pick a platform backend itself.
+        engine::GLView* view = director->getOpenGLView();
+        if (!view) {
+            engine::logDebug(kLogTag, "no view to launch into");
+            return false;
+        }
+        configureView(director, view);
+        const engine::Size window = director->getWinSize();
+        engine::logDebug(kLogTag, "windowSize %f x %f", window.width, window.height);
+        setWindowSize(window.width, window.height);
+        loadSounds();
+        return true;
+    });
+    parts.emplace_back([] {
+        for (const char* atlas : kAtlases) engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(atlas);
+        return true;
+    });
+    for (const char* shapes : kShapeFiles) {
+        parts.emplace_back([shapes] {
+            GB2ShapeCache::sharedGB2ShapeCache()->addShapesWithFile(shapes, 1.0f, 1.0f);
+            return true;
+        });
+    }
+    // Built in one part and shown in the next: held between them.
+    auto title = std::make_shared<engine::RefPtr<TitleLayer>>();
+    parts.emplace_back([title] {
+        // Before the title reads the best: a run an earlier launch could not write is written now.
+        GameScene::defineStoreChanges();
+        *title = TitleLayer::scene();
+        return true;
+    });
+    parts.emplace_back([title] {
+        if (*title) engine::Director::getInstance()->runWithScene(title->get());
+        *title = nullptr;
+        // The ghost's run is known before the player's starts: ride it on the title, help and result
+        // screens, so that a ride frame only looks its pose up.
+        GhostTrack::chooseBest();
+        engine::Director::getInstance()->getScheduler()->schedule(
+            [](float) {
+                if (!runInProgress()) GhostTrack::rideAheadCurrent(kGhostRideAheadSlice);
+            },
+            nullptr, 0.0f, engine::Scheduler::REPEAT_FOREVER, 0.0f, false, kGhostRideAheadKey);
+        return true;
+    });
+    return parts;
 }
 
 GameApp::~GameApp()

@@ -19,6 +19,11 @@ Application::~Application()
     if (gApplication == this) gApplication = nullptr;
 }
 
+std::vector<Application::LaunchPart> Application::launchParts()
+{
+    return {[this] { return applicationDidFinishLaunching(); }};
+}
+
 Application* Application::getInstance()
 {
     return gApplication;

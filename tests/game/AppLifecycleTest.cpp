@@ -19,6 +19,7 @@
 #include "Screens/TitleLayer.h"
 #include "engine/assets/FileUtils.h"
 #include "engine/assets/SpriteFrameCache.h"
+#include "engine/base/Ref.h"
 #include "engine/platform/GLView.h"
 #include "engine/platform/backends/headless/HeadlessPlatform.h"
 
@@ -100,6 +101,23 @@ TEST_P(AppLaunchTest, LaunchConfiguresTheViewLoadsEverythingAndShowsTheTitle)
 
     EXPECT_NE(dynamic_cast<TitleLayer*>(director->getRunningScene()), nullptr) << "the first scene is not the title";
     EXPECT_EQ(indexOf("onSceneEnter(1)"), 1);
+}
+
+// A page runs each part in a task of its own; what a part makes for a later one must outlive the
+// frames' pool draining between them.
+TEST_P(AppLaunchTest, LaunchInPartsWithThePoolDrainedBetweenShowsTheTitle)
+{
+    GameApp app;
+    const std::vector<engine::Application::LaunchPart> parts = app.launchParts();
+    ASSERT_GT(parts.size(), 1u);
+    for (const engine::Application::LaunchPart& part : parts) {
+        ASSERT_TRUE(part());
+        engine::AutoreleasePool::getInstance()->drain();
+    }
+    auto* title = dynamic_cast<TitleLayer*>(engine::Director::getInstance()->getRunningScene());
+    ASSERT_NE(title, nullptr) << "the first scene is not the title";
+    EXPECT_TRUE(title->isRunning());
+    EXPECT_EQ(title->getReferenceCount(), 1u) << "held by the director alone";
 }
 
 // Fixed width: the height follows the frame, rounded up to whole points; a square is landscape.

@@ -103,11 +103,26 @@ void WebPlatform::openRenderer()
 
 void WebPlatform::launch()
 {
-    if (!application_->applicationDidFinishLaunching()) {
+    launchParts_ = application_->launchParts();
+    nextLaunchPart_ = 0;
+    if (launchParts_.empty()) launchParts_.push_back([] { return true; });
+    launchPart();
+}
+
+void WebPlatform::launchPart()
+{
+    if (!launchParts_[nextLaunchPart_++]()) {
+        launchParts_.clear();
         log(LogPriority::Error, kTag, "the application did not launch");
         if (options_.onLaunchFailed) options_.onLaunchFailed();
         return;
     }
+    if (nextLaunchPart_ < launchParts_.size()) {
+        later([this] { launchPart(); });
+        return;
+    }
+    // In the last part's task, as when the launch was one: the page hears of it with the scene.
+    launchParts_.clear();
     if (options_.onLaunched) options_.onLaunched();
     later([this] { uploadFirstFrameTextures(); });
 }

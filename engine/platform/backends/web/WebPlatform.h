@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/base/MathTypes.h"
 #include "engine/base/Ref.h"
@@ -21,8 +22,9 @@ namespace engine {
 /// Runs the application in a browser page: an SdlGLView on the page's canvas (WebGL), the same
 /// frame turns as the desktop loop, driven by the browser's animation frames. run() opens the view
 /// and returns; the launch goes on in steps, each a task of its own (the renderer and its shaders,
-/// the application's launch, the upload of each texture the first frame draws), so that the page keeps answering and
-/// painting between them, and the frames go on after main has returned.
+/// each part of the application's launch, the upload of each texture the first frame draws), so
+/// that the page keeps answering and painting between them, and the frames go on after main has
+/// returned.
 ///
 /// The browser, not SDL's window events, says what is background: the page being hidden. Focus
 /// changes (the address bar, another window beside the browser) leave the game running. Only the
@@ -64,6 +66,8 @@ public:
 private:
     void openRenderer();
     void launch();
+    /// The application's next launch part, then this again in a later task.
+    void launchPart();
     /// One texture the first frame draws uploaded, then this again in a later task (or once the
     /// browser has decoded one); the frames start once the GPU holds them all.
     void uploadFirstFrameTextures();
@@ -76,6 +80,8 @@ private:
 
     Options options_;
     Application* application_ = nullptr;
+    std::vector<Application::LaunchPart> launchParts_;
+    std::size_t nextLaunchPart_ = 0;
     RefPtr<SdlGLView> view_;
     std::unique_ptr<Gles2RenderBackend> backend_;
     std::unique_ptr<SdlFrameLoop> loop_;
