@@ -196,6 +196,15 @@ bool SettingsDatabase::openInMemory(const std::string& copyFrom)
     return false;
 }
 
+void SettingsDatabase::rehearseSchema()
+{
+    SettingsDatabase scratch;
+    if (sqlite3_open_v2(kMemory, &scratch.db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return;
+    std::string count;
+    std::string error;
+    scratch.queryText("SELECT count(*) FROM sqlite_master", count, error);
+}
+
 void SettingsDatabase::rehearseCheck()
 {
     SettingsDatabase scratch;

@@ -42,7 +42,9 @@ public:
     /// True when the copy was taken (false: defaults).
     bool openInMemory(const std::string& copyFrom);
     /// Opens an empty store in memory, runs its integrity check and closes it: the first part of an
-    /// open's work, for a caller that has the code it runs compiled ahead in steps.
+    /// open's work, for a caller that has the code it runs compiled ahead in steps. rehearseSchema,
+    /// a step before, only reads the empty store's schema.
+    static void rehearseSchema();
     static void rehearseCheck();
     void close();
     bool isOpen() const { return db_ != nullptr; }

@@ -250,6 +250,11 @@ UserDefault::~UserDefault()
     }
 }
 
+void UserDefault::rehearseSchema()
+{
+    SettingsDatabase::rehearseSchema();
+}
+
 void UserDefault::rehearseCheck()
 {
     SettingsDatabase::rehearseCheck();

@@ -157,14 +157,17 @@ EM_JS(void, jsInstall, (int checkBandRows), {
         }
         return true;
     }
-    const picture = probePicture();
-    [false, true].forEach(function (straight) {
-        Promise.resolve().then(function () {
-            return pictures.decode(picture, straight, checkBandRows, 256, 256);
-        }).then(function (decoded) {
-            _engine_browser_pictures_checked(straight ? 1 : 0, exact(readBack(GLctx, decoded), !straight) ? 1 : 0);
-        }, function () { _engine_browser_pictures_checked(straight ? 1 : 0, 0); });
-    });
+    // Written in a task of its own: the page's tasks stay short.
+    setTimeout(function () {
+        const picture = probePicture();
+        [false, true].forEach(function (straight) {
+            Promise.resolve().then(function () {
+                return pictures.decode(picture, straight, checkBandRows, 256, 256);
+            }).then(function (decoded) {
+                _engine_browser_pictures_checked(straight ? 1 : 0, exact(readBack(GLctx, decoded), !straight) ? 1 : 0);
+            }, function () { _engine_browser_pictures_checked(straight ? 1 : 0, 0); });
+        });
+    }, 0);
 });
 EM_JS(void, jsDecode, (int id, const char* path, int premultiplied, int bandRows, int width, int height), {
     const pictures = Module.enginePictures;
