@@ -36,6 +36,7 @@ REST = ("sounds/", "images/ending_gameimage_new.plist", "images/ending_gameimage
 # size of a picture still to come from its atlas and reads it when it is first drawn; and the page
 # holds every press until the rest is in: the help, the ride's and its prompt's pictures go behind.
 TITLE_PICTURES = ("images/title_gameimage.png", "images/title_btn_moreapps.png")
+PACKAGE_ID = re.compile(r'"package_uuid": "[^"]*"')
 HASHED = re.compile(r"\.[0-9a-f]{12}\.[a-z0-9]+$")
 KEEP_RATIO = 0.9  # a compressed copy is written when it is at most this share of the file,
 KEEP_BYTES = 32 * 1024  # or this much smaller (the package of pictures and music: 7 % is 120 KB)
@@ -56,9 +57,18 @@ def package_files(resources):
 def make_package(resources, names, out_dir, stem):
     """file_packager's .data and its loader script for `names`, mounted under /res."""
     data, script = out_dir / f"{stem}.data", out_dir / f"{stem}.js"
-    args = [sys.executable, FILE_PACKAGER, str(data), f"--js-output={script}", "--no-node", "--export-name=Module"]
-    args += ["--preload"] + [f"{resources / name}@/res/{name}" for name in names]
+    # Named from out_dir: the loader keeps the name it is given, and a scratch folder's would
+    # make each build's loader, and so its hashed name and the service worker's version, new.
+    args = [sys.executable, FILE_PACKAGER, data.name, f"--js-output={script.name}", "--no-node", "--export-name=Module"]
+    args += ["--preload"] + [f"{resources.resolve() / name}@/res/{name}" for name in names]
     subprocess.run(args, check=True, cwd=out_dir, stdout=subprocess.DEVNULL)
+    # The packager names each package by a random id (read only by its IndexedDB cache, which the
+    # page does not use): the data's digest instead, the same for the same files.
+    loader = script.read_text()
+    loader, ids = PACKAGE_ID.subn(f'"package_uuid": "sha256-{hashlib.sha256(data.read_bytes()).hexdigest()}"', loader)
+    if ids != 1:
+        sys.exit(f"make_site: {script.name} names its package {ids} times, not once")
+    script.write_text(loader)
     return data, script
 
 
