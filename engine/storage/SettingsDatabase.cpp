@@ -198,20 +198,21 @@ bool SettingsDatabase::openInMemory(const std::string& copyFrom)
 
 void SettingsDatabase::rehearseSchema()
 {
-    SettingsDatabase scratch;
-    if (sqlite3_open_v2(kMemory, &scratch.db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return;
-    std::string count;
-    std::string error;
-    scratch.queryText("SELECT count(*) FROM sqlite_master", count, error);
+    rehearseQuery("SELECT count(*) FROM sqlite_master");
 }
 
 void SettingsDatabase::rehearseCheck()
 {
+    rehearseQuery("PRAGMA quick_check");
+}
+
+void SettingsDatabase::rehearseQuery(const char* sql)
+{
     SettingsDatabase scratch;
     if (sqlite3_open_v2(kMemory, &scratch.db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return;
-    std::string verdict;
+    std::string answer;
     std::string error;
-    scratch.queryText("PRAGMA quick_check", verdict, error);
+    scratch.queryText(sql, answer, error);
 }
 
 bool SettingsDatabase::copyInto(const std::string& source, int flags)

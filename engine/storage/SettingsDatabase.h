@@ -97,6 +97,8 @@ public:
     static bool isOutOfRoom(int code);
 
 private:
+    /// Runs `sql` on an empty store in memory, its answer unread.
+    static void rehearseQuery(const char* sql);
     OpenResult check(std::string& error);
     /// Copies the database at `source` (a path, or a URI with SQLITE_OPEN_URI) into this one.
     bool copyInto(const std::string& source, int flags);
