@@ -105,13 +105,12 @@ void WebPlatform::launch()
 {
     launchParts_ = application_->launchParts();
     nextLaunchPart_ = 0;
-    if (launchParts_.empty()) launchParts_.push_back([] { return true; });
     launchPart();
 }
 
 void WebPlatform::launchPart()
 {
-    if (!launchParts_[nextLaunchPart_++]()) {
+    if (nextLaunchPart_ < launchParts_.size() && !launchParts_[nextLaunchPart_++]()) {
         launchParts_.clear();
         log(LogPriority::Error, kTag, "the application did not launch");
         if (options_.onLaunchFailed) options_.onLaunchFailed();
