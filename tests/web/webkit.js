@@ -110,7 +110,11 @@ class WebKitPage {
     for (;;) {
       const value = await this.evaluate(fn, ...args);
       if (value) return value;
-      if (Date.now() - start > timeout) throw new Error(`waitForFunction timed out after ${timeout} ms: ${fn}`);
+      if (Date.now() - start > timeout) {
+        // What the page said last, for a wait that a rare run never sees end.
+        const said = this.lines.slice(-40).join("\n");
+        throw new Error(`waitForFunction timed out after ${timeout} ms: ${fn}\nthe page's last lines:\n${said}`);
+      }
       await new Promise((r) => setTimeout(r, polling));
     }
   }
