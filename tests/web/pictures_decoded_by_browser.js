@@ -1,7 +1,8 @@
 // The pictures the browser decodes off the page's main thread reach the GPU as the engine's own
 // decoder gives them: the title drawn with the browser's decode (where the browser passes the
 // engine's check of its decoder) is the very frame drawn with the engine's, pixel for pixel.
-// Chromium's decoder passes the check; in the others the test says which decoded.
+// Chromium's decoder passes the check; in the others the test says which decoded. A decoder that
+// never answers is given up, in Chromium.
 "use strict";
 const { kEngines, kPhone, run, serve, site, phonePage, saveArtifact, check } = require("./lib");
 const { kConsoleHook } = require("./webkit");
@@ -12,6 +13,8 @@ const kKinds = ["premultiplied", "straight alpha"];
 const decodes = (lines, who, kind) => lines.some((l) => l.includes(`the ${who} decodes the pictures of ${kind}`));
 // A browser without createImageBitmap: the engine decodes every picture.
 const kNoBrowserDecode = "<script>window.createImageBitmap = undefined;</script>";
+// One whose decoder never answers: the engine decodes once the page stops waiting.
+const kBrowserDecodeHangs = "<script>window.createImageBitmap = () => new Promise(() => {});</script>";
 
 async function title(browser, url) {
   const page = await phonePage(browser, kPhone);
@@ -41,6 +44,17 @@ run(async ({ server, browser, engine }) => {
     saveArtifact(`title-${engine}-browser-decode.png`, byBrowser.png);
     saveArtifact(`title-${engine}-engine-decode.png`, byEngine.png);
     check(byBrowser.png.equals(byEngine.png), "the title drawn with the browser's decode is not the one drawn with the engine's");
+    if (engine === "chromium") {
+      const hung = await serve(site, {}, { hook: kBrowserDecodeHangs });
+      try {
+        const byTimeout = await title(browser, hung.url);
+        check(kKinds.every((kind) => byTimeout.lines.some((l) => l.includes(`the engine decodes the pictures of ${kind}: the browser did not answer in time`))),
+          "a decoder that never answered was not given up:\n" + byTimeout.lines.join("\n"));
+        check(byTimeout.png.equals(byEngine.png), "the title drawn after the decoder was given up is not the engine's");
+      } finally {
+        await hung.close();
+      }
+    }
   } finally {
     await plain.close();
   }

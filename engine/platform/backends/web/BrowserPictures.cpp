@@ -25,6 +25,10 @@ constexpr const char* kTag = "pictures";
 constexpr int kBandRows = 512;
 // Bands of the check's picture: it goes to the GPU the way a tall picture does.
 constexpr int kCheckBandRows = 64;
+// A browser that has not answered the check, or a picture's decode, by then is taken to have
+// failed it: the engine decodes instead of the first frame waiting for good.
+constexpr int kCheckAnswerMs = 5000;
+constexpr int kDecodeAnswerMs = 10000;
 
 // clang-format off
 // Module.enginePictures: the decoded pictures by decode id, the ids still wanted, and the one way a
@@ -32,8 +36,8 @@ constexpr int kCheckBandRows = 64;
 // a bitmap of its own uploaded in a call of its own, so that no single task copies a whole atlas.
 // The check's picture is a PNG written here, uncompressed: 256 x 256 RGBA, column x has colour
 // (x, 255 - x, x ^ 0x5a), row y alpha y; it is cut into bands too.
-EM_JS(void, jsInstall, (int checkBandRows), {
-    const pictures = Module.enginePictures = { decoded: new Map(), wanted: new Set() };
+EM_JS(void, jsInstall, (int checkBandRows, int checkAnswerMs, int decodeAnswerMs), {
+    const pictures = Module.enginePictures = { decoded: new Map(), wanted: new Set(), decodeAnswerMs: decodeAnswerMs };
     pictures.decode = function (bytes, premultiplied, rows, width, height) {
         const options = { premultiplyAlpha: premultiplied ? "none" : "premultiply", colorSpaceConversion: "none" };
         const blob = new Blob([bytes], { type: "image/png" });
@@ -161,11 +165,20 @@ EM_JS(void, jsInstall, (int checkBandRows), {
     setTimeout(function () {
         const picture = probePicture();
         [false, true].forEach(function (straight) {
+            let answered = false;
+            const answer = function (verdict) {  // 1 exact, 0 the pixels differ, -1 no answer in time
+                if (answered) return false;
+                answered = true;
+                _engine_browser_pictures_checked(straight ? 1 : 0, verdict);
+                return true;
+            };
+            setTimeout(function () { answer(-1); }, checkAnswerMs);
             Promise.resolve().then(function () {
                 return pictures.decode(picture, straight, checkBandRows, 256, 256);
             }).then(function (decoded) {
-                _engine_browser_pictures_checked(straight ? 1 : 0, exact(readBack(GLctx, decoded), !straight) ? 1 : 0);
-            }, function () { _engine_browser_pictures_checked(straight ? 1 : 0, 0); });
+                if (answered) { pictures.close(decoded); return; }
+                answer(exact(readBack(GLctx, decoded), !straight) ? 1 : 0);
+            }, function () { answer(0); });
         });
     }, 0);
 });
@@ -178,14 +191,21 @@ EM_JS(void, jsDecode, (int id, const char* path, int premultiplied, int bandRows
         if (!bytes) throw new Error("unreadable");
         return pictures.decode(bytes, premultiplied, bandRows, width, height);
     });
+    const refuse = function () {
+        pictures.wanted.delete(id);
+        _engine_browser_picture_decoded(id, 0);
+    };
     decoding.then(function (picture) {
         if (!pictures.wanted.has(id)) { pictures.close(picture); return; }
         picture.next = 0;
         pictures.decoded.set(id, picture);
         _engine_browser_picture_decoded(id, 1);
     }, function () {
-        if (pictures.wanted.has(id)) _engine_browser_picture_decoded(id, 0);
+        if (pictures.wanted.has(id)) refuse();
     });
+    setTimeout(function () {
+        if (pictures.wanted.has(id) && !pictures.decoded.has(id)) refuse();
+    }, pictures.decodeAnswerMs);
 });
 // 0: nothing to upload; 1: a band is up, more to come; 2: the whole picture is up.
 EM_JS(int, jsUpload, (int id), {
@@ -305,7 +325,7 @@ private:
 void BrowserPictures::install(std::function<void()> onDecoded)
 {
     state().onDecoded = std::move(onDecoded);
-    jsInstall(kCheckBandRows);
+    jsInstall(kCheckBandRows, kCheckAnswerMs, kDecodeAnswerMs);
     TextureCache::getInstance()->setBackgroundDecoder(
         [](const std::string& path, int width, int height, bool premultiplied) {
             return std::make_unique<BrowserDecode>(path, width, height, premultiplied);
@@ -315,17 +335,20 @@ void BrowserPictures::install(std::function<void()> onDecoded)
 }  // namespace engine
 
 /// The check of one kind of picture: `straight` those whose colours the browser must keep as they
-/// are (already premultiplied), else those it must premultiply.
-extern "C" EMSCRIPTEN_KEEPALIVE void engine_browser_pictures_checked(int straight, int exact)
+/// are (already premultiplied), else those it must premultiply. `verdict` 1: exact; 0: the pixels
+/// differ; -1: no answer in time.
+extern "C" EMSCRIPTEN_KEEPALIVE void engine_browser_pictures_checked(int straight, int verdict)
 {
     using namespace engine;
     State& page = state();
+    const bool exact = verdict == 1;
     (straight ? page.keepsColours : page.premultiplies) = exact ? Answer::Exact : Answer::Inexact;
     const char* kind = straight ? "premultiplied" : "straight alpha";
     if (exact) {
         log(LogPriority::Info, kTag, "the browser decodes the pictures of %s", kind);
     } else {
-        log(LogPriority::Info, kTag, "the engine decodes the pictures of %s: the browser's pixels differ", kind);
+        log(LogPriority::Info, kTag, "the engine decodes the pictures of %s: %s", kind,
+            verdict == 0 ? "the browser's pixels differ" : "the browser did not answer in time");
     }
     std::vector<BrowserDecode*> waiting;
     for (const auto& [id, decode] : page.decodes) waiting.push_back(decode);
