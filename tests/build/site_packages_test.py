@@ -7,9 +7,9 @@ import sys
 import tempfile
 from pathlib import Path
 
-spec = importlib.util.spec_from_file_location("make_site", sys.argv[1])
-make_site = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(make_site)
+module_spec = importlib.util.spec_from_file_location("make_site", sys.argv[1])
+make_site = importlib.util.module_from_spec(module_spec)
+module_spec.loader.exec_module(make_site)
 
 with tempfile.TemporaryDirectory() as resources, tempfile.TemporaryDirectory() as one, \
         tempfile.TemporaryDirectory() as two:
