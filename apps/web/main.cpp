@@ -301,9 +301,8 @@ int main()
     // game.
     // The settings file lives in memory; each commit is copied whole to IndexedDB, beside the
     // copies of other tabs (store.js). The browser compiles each WebAssembly function at its first
-    // call: SQLite's for the store in three tasks before the store's own.
+    // call: SQLite's for the store in two tasks before the store's own.
     engine::UserDefault::setCopiedWhole(true);
-    engine::WebPlatform::later([] { engine::UserDefault::rehearseSchema(); });
     engine::WebPlatform::later([] { engine::UserDefault::rehearseCheck(); });
     engine::WebPlatform::later([] { engine::UserDefault::rehearseOpen(); });
     engine::WebPlatform::later([] {

@@ -196,23 +196,13 @@ bool SettingsDatabase::openInMemory(const std::string& copyFrom)
     return false;
 }
 
-void SettingsDatabase::rehearseSchema()
-{
-    rehearseQuery("SELECT count(*) FROM sqlite_master");
-}
-
 void SettingsDatabase::rehearseCheck()
-{
-    rehearseQuery("PRAGMA quick_check");
-}
-
-void SettingsDatabase::rehearseQuery(const char* sql)
 {
     SettingsDatabase scratch;
     if (sqlite3_open_v2(kMemory, &scratch.db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return;
-    std::string answer;
+    std::string verdict;
     std::string error;
-    scratch.queryText(sql, answer, error);
+    scratch.queryText("PRAGMA quick_check", verdict, error);
 }
 
 bool SettingsDatabase::copyInto(const std::string& source, int flags)

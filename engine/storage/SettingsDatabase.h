@@ -42,9 +42,7 @@ public:
     /// True when the copy was taken (false: defaults).
     bool openInMemory(const std::string& copyFrom);
     /// Opens an empty store in memory, runs its integrity check and closes it: the first part of an
-    /// open's work, for a caller that has the code it runs compiled ahead in steps. rehearseSchema,
-    /// a step before, only reads the empty store's schema.
-    static void rehearseSchema();
+    /// open's work, for a caller that has the code it runs compiled ahead in steps.
     static void rehearseCheck();
     void close();
     bool isOpen() const { return db_ != nullptr; }
@@ -97,8 +95,6 @@ public:
     static bool isOutOfRoom(int code);
 
 private:
-    /// Runs `sql` on an empty store in memory, its answer unread.
-    static void rehearseQuery(const char* sql);
     OpenResult check(std::string& error);
     /// Copies the database at `source` (a path, or a URI with SQLITE_OPEN_URI) into this one.
     bool copyInto(const std::string& source, int flags);

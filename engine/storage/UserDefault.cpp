@@ -250,11 +250,6 @@ UserDefault::~UserDefault()
     }
 }
 
-void UserDefault::rehearseSchema()
-{
-    SettingsDatabase::rehearseSchema();
-}
-
 void UserDefault::rehearseCheck()
 {
     SettingsDatabase::rehearseCheck();

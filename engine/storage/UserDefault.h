@@ -52,9 +52,7 @@ public:
     /// Opens, checks and reads a scratch store in memory; the store itself is not touched. Where
     /// code is compiled at its first call (WebAssembly in a browser), that compiling happens here,
     /// in a step of the caller's choosing, and the store's own open does only its own work.
-    /// rehearseSchema and rehearseCheck, steps before, compile its first parts: reading the
-    /// schema, the check.
-    static void rehearseSchema();
+    /// rehearseCheck, a step before, compiles the first part of it: the check.
     static void rehearseCheck();
     static void rehearseOpen();
 

@@ -101,7 +101,6 @@ TEST_F(UserDefaultTest, ARehearsedOpenLeavesTheStoreAndItsFolderAlone)
         return found;
     };
     const std::vector<std::string> before = names();
-    UserDefault::rehearseSchema();
     UserDefault::rehearseCheck();
     UserDefault::rehearseOpen();
     EXPECT_EQ(names(), before);

@@ -161,26 +161,22 @@ EM_JS(void, jsInstall, (int checkBandRows, int checkAnswerMs, int decodeAnswerMs
         }
         return true;
     }
-    // Written in a task of its own: the page's tasks stay short.
-    setTimeout(function () {
-        const picture = probePicture();
-        [false, true].forEach(function (straight) {
-            let answered = false;
-            const answer = function (verdict) {  // 1 exact, 0 the pixels differ, -1 no answer in time
-                if (answered) return false;
-                answered = true;
-                _engine_browser_pictures_checked(straight ? 1 : 0, verdict);
-                return true;
-            };
-            setTimeout(function () { answer(-1); }, checkAnswerMs);
-            Promise.resolve().then(function () {
-                return pictures.decode(picture, straight, checkBandRows, 256, 256);
-            }).then(function (decoded) {
-                if (answered) { pictures.close(decoded); return; }
-                answer(exact(readBack(GLctx, decoded), !straight) ? 1 : 0);
-            }, function () { answer(0); });
-        });
-    }, 0);
+    const picture = probePicture();
+    [false, true].forEach(function (straight) {
+        let answered = false;
+        const answer = function (verdict) {  // 1 exact, 0 the pixels differ, -1 no answer in time
+            if (answered) return;
+            answered = true;
+            _engine_browser_pictures_checked(straight ? 1 : 0, verdict);
+        };
+        setTimeout(function () { answer(-1); }, checkAnswerMs);
+        Promise.resolve().then(function () {
+            return pictures.decode(picture, straight, checkBandRows, 256, 256);
+        }).then(function (decoded) {
+            if (answered) { pictures.close(decoded); return; }
+            answer(exact(readBack(GLctx, decoded), !straight) ? 1 : 0);
+        }, function () { answer(0); });
+    });
 });
 EM_JS(void, jsDecode, (int id, const char* path, int premultiplied, int bandRows, int width, int height), {
     const pictures = Module.enginePictures;
