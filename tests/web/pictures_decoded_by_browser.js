@@ -2,7 +2,7 @@
 // decoder gives them: the title drawn with the browser's decode (where the browser passes the
 // engine's check of its decoder) is the very frame drawn with the engine's, pixel for pixel.
 // Chromium's decoder passes the check; in the others the test says which decoded. A decoder that
-// never answers is given up, in Chromium.
+// never answers the check, or answers it and never a picture, is given up, in Chromium.
 "use strict";
 const { kEngines, kPhone, run, serve, site, phonePage, saveArtifact, check } = require("./lib");
 const { kConsoleHook } = require("./webkit");
@@ -15,6 +15,14 @@ const decodes = (lines, who, kind) => lines.some((l) => l.includes(`the ${who} d
 const kNoBrowserDecode = "<script>window.createImageBitmap = undefined;</script>";
 // One whose decoder never answers: the engine decodes once the page stops waiting.
 const kBrowserDecodeHangs = "<script>window.createImageBitmap = () => new Promise(() => {});</script>";
+// One that answers the check (its picture is 256 pixels wide, decoded in bands) and then never a
+// picture of the game's: the check passes, each picture is given up on its own.
+const kPictureDecodeHangs = `<script>(function () {
+  const decode = window.createImageBitmap;
+  window.createImageBitmap = function (...args) {
+    return args.length > 2 && args[3] === 256 ? decode.apply(window, args) : new Promise(() => {});
+  };
+})();</script>`;
 
 async function title(browser, url) {
   const page = await phonePage(browser, kPhone);
@@ -53,6 +61,15 @@ run(async ({ server, browser, engine }) => {
         check(byTimeout.png.equals(byEngine.png), "the title drawn after the decoder was given up is not the engine's");
       } finally {
         await hung.close();
+      }
+      const picturesHang = await serve(site, {}, { hook: kPictureDecodeHangs });
+      try {
+        const byPicture = await title(browser, picturesHang.url);
+        check(decodes(byPicture.lines, "browser", "premultiplied") && byPicture.lines.some((l) => /the browser cannot decode it; the engine tries/.test(l)),
+          "pictures the browser never decoded were not given up one by one:\n" + byPicture.lines.join("\n"));
+        check(byPicture.png.equals(byEngine.png), "the title drawn after its pictures were given up is not the engine's");
+      } finally {
+        await picturesHang.close();
       }
     }
   } finally {
